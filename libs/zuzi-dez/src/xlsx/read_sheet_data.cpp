@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -44,31 +43,6 @@ StoredValue number_value(std::string_view text) {
   if (!number || !std::isfinite(*number)) return StoredValue::empty();
   if (std::fabs(*number) < DBL_MIN) return StoredValue::num(0.0);
   return StoredValue::num(*number);
-}
-
-// Where the first "<", "&" or CR of `text` is, or its size: a value's few
-// bytes looked at eight at a time (a library search for each of the three
-// cost a call per byte).
-std::size_t first_markup_or_cr(std::string_view text) noexcept {
-  using velm_base::bytes_equal;
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text.data() + at, 8);
-    const std::uint64_t found = bytes_equal(word, '<') | bytes_equal(word, '&') | bytes_equal(word, '\r');
-    if (found != 0) {
-      if constexpr (std::endian::native == std::endian::little) {
-        return at + static_cast<std::size_t>(std::countr_zero(found)) / 8;
-      } else {
-        break;
-      }
-    }
-  }
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '<' || c == '&' || c == '\r') return at;
-  }
-  return text.size();
 }
 
 // The raw values of the attributes named (by local name) in a start tag's
@@ -651,25 +625,22 @@ class SheetDataReader {
                                               : name == 't' ? &content.attributes.t
                                                             : nullptr;
       if (slot == nullptr || slot->has_value()) return std::nullopt;
-      std::size_t close = at + 4;
-      while (close < size && rest[close] != '"') {
-        const char c = rest[close];
-        if (c == '<' || c == '>' || c == '&') return std::nullopt;
-        ++close;
-      }
-      if (close >= size) return std::nullopt;
+      const std::size_t close =
+          at + 4 + velm_base::find_first_byte_of<'"', '<', '>', '&'>(rest.substr(at + 4));
+      if (close >= size || rest[close] != '"') return std::nullopt;
       *slot = rest.substr(at + 4, close - at - 4);
       at = close + 1;
     }
-    const std::size_t attributes_end = at;
     const std::size_t tag_end = start + at + (empty ? 2 : 1);
-    XmlEvent last{XmlEventKind::EmptyTag,
-                  start,
-                  tag_end,
-                  rest.substr(1, cell_name.size()),
-                  rest.substr(attributes_begin, attributes_end - attributes_begin),
-                  start + attributes_begin};
-    if (!empty) {
+    XmlEvent last;
+    if (empty) {
+      last = XmlEvent{XmlEventKind::EmptyTag,
+                      start,
+                      tag_end,
+                      rest.substr(1, cell_name.size()),
+                      rest.substr(attributes_begin, at - attributes_begin),
+                      start + attributes_begin};
+    } else {
       const bool inline_string = content.attributes.t == "inlineStr";
       const auto plain = plain_value(cell_name, tag_end, inline_string);
       if (!plain) return std::nullopt;
@@ -779,7 +750,7 @@ class SheetDataReader {
       return true;
     };
     const auto take_text = [&rest](std::optional<std::string_view>& out) {
-      const std::size_t stop = first_markup_or_cr(rest);
+      const std::size_t stop = velm_base::find_first_byte_of<'<', '&', '\r'>(rest);
       if (stop == rest.size() || rest[stop] != '<') return false;
       const std::string_view text = rest.substr(0, stop);
       if (text.size() >= limits::kCollectedTextBytes) return false;
