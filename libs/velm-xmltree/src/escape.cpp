@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "velm_base/byte_word.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_xmltree {
@@ -81,13 +82,12 @@ constexpr EscapeTable make_escape_table(bool attribute) {
 constexpr EscapeTable kAttributeTable = make_escape_table(true);
 constexpr EscapeTable kTextTable = make_escape_table(false);
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
+using velm_base::kByteHighBits;
+using velm_base::kByteOnes;
 
-// Whether any byte of `word` equals `byte` (exact for "any").
+// Whether any byte of `word` equals `byte`.
 constexpr bool has_byte(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t diff = word ^ (kOnes * byte);
-  return ((diff - kOnes) & ~diff & kHighBits) != 0;
+  return velm_base::bytes_equal(word, byte) != 0;
 }
 
 // Whether eight bytes are all copied as they stand: no byte at or above 0x80,
@@ -97,8 +97,8 @@ template <bool kAttribute>
 bool plain_word(const char* bytes) {
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  const bool low = ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-  if ((word & kHighBits) != 0 || low) return false;
+  const bool low = ((word - kByteOnes * 0x20) & ~word & kByteHighBits) != 0;
+  if ((word & kByteHighBits) != 0 || low) return false;
   if (has_byte(word, '&') || has_byte(word, '<') || has_byte(word, '>')) return false;
   return !kAttribute || !has_byte(word, '"');
 }

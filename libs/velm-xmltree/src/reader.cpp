@@ -177,6 +177,11 @@ void PullReader::take_checked_end(std::size_t end_tag_start, std::size_t end_tag
   event_ = XmlEvent{XmlEventKind::EndTag, end_tag_start, end_tag_end, name, {}, 0};
 }
 
+void PullReader::take_checked_elements(const XmlEvent& last) noexcept {
+  pos_ = last.end;
+  event_ = last;
+}
+
 bool PullReader::read_reference() {
   const std::size_t start = pos_;
   std::size_t i = start + 1;

@@ -53,6 +53,25 @@ TEST(PullReader, TagAttributesRegion) {
   EXPECT_EQ(e.attributes_offset, 4u);
 }
 
+// A caller that read whole elements itself hands the reader on: what was
+// open stays open, so the end tags after them are still checked.
+TEST(PullReader, ElementsTakenByTheCallerLeaveTheOpenElements) {
+  const std::string_view input = "<r><c><v>1</v></c><c/></r></x>";
+  PullReader reader(input);
+  ASSERT_TRUE(reader.advance());  // <r>
+  const std::size_t end_tag = input.find("</c>");
+  reader.take_checked_elements(XmlEvent{XmlEventKind::EndTag, end_tag, end_tag + 4, "c", {}, 0});
+  EXPECT_EQ(reader.position(), end_tag + 4);
+  EXPECT_EQ(reader.event().kind, XmlEventKind::EndTag);
+  EXPECT_EQ(reader.open_elements(), 1u);
+  ASSERT_TRUE(reader.advance());
+  EXPECT_EQ(reader.event().kind, XmlEventKind::EmptyTag);
+  ASSERT_TRUE(reader.advance());
+  EXPECT_EQ(reader.event().kind, XmlEventKind::EndTag);
+  EXPECT_EQ(reader.event().name, "r");
+  EXPECT_FALSE(reader.advance());  // </x> closes nothing
+}
+
 TEST(PullReader, StrayMarkupInAStartTagIsRefusedAtItsOffset) {
   struct Case {
     std::string_view input;

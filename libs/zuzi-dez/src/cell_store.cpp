@@ -57,8 +57,7 @@ std::string_view CellStore::CellView::error_text() const noexcept {
 std::uint32_t CellStore::CellView::style() const noexcept { return record_->style; }
 
 std::optional<SourceSpan> CellStore::CellView::source() const noexcept {
-  if (record_->source_length == 0) return std::nullopt;
-  return SourceSpan{record_->source_offset, record_->source_length};
+  return store_->source_of(row_, *record_);
 }
 
 StoredValue CellStore::CellView::value() const {
@@ -77,7 +76,7 @@ StoredValue CellStore::CellView::value() const {
   return StoredValue::empty();
 }
 
-StoredCell CellStore::CellView::cell() const { return store_->make_cell(*record_); }
+StoredCell CellStore::CellView::cell() const { return store_->make_cell(row_, *record_); }
 
 // ---------------------------------------------------------------------------
 // Iteration
@@ -240,18 +239,28 @@ CellStore::Record CellStore::make_record(CellKey key, const StoredValue& value, 
     formulas_.push_back(added);
     record.formula = static_cast<std::uint32_t>(formulas_.size());
   }
-  if (source) {
+  if (source && source->length != 0) {
     record.source_offset = source->offset;
-    record.source_length = source->length;
+    if (source->length < kLongSource) {
+      record.source_length = static_cast<std::uint8_t>(source->length);
+    } else {
+      record.source_length = kLongSource;
+      long_sources_[long_source_key(key)] = source->length;
+    }
   }
   return record;
 }
 
-StoredCell CellStore::make_cell(const Record& record) const {
-  StoredCell cell;
-  cell.style = record.style;
-  cell.value = CellView(*this, 0, record).value();
-  if (record.source_length != 0) cell.source = SourceSpan{record.source_offset, record.source_length};
+std::optional<SourceSpan> CellStore::source_of(std::uint32_t row, const Record& record) const noexcept {
+  if (record.source_length == 0) return std::nullopt;
+  if (record.source_length != kLongSource) return SourceSpan{record.source_offset, record.source_length};
+  const auto found = long_sources_.find(long_source_key(CellKey{row, record.col}));
+  if (found == long_sources_.end()) velm_base::fatal("CellStore: a long source without its length");
+  return SourceSpan{record.source_offset, found->second};
+}
+
+StoredCell CellStore::make_cell(std::uint32_t row, const Record& record) const {
+  StoredCell cell{std::nullopt, CellView(*this, row, record).value(), source_of(row, record), record.style};
   if (record.formula != 0) {
     const FormulaRecord& formula = formulas_[record.formula - 1];
     CellFormula out;
@@ -322,7 +331,7 @@ std::optional<StoredCell> CellStore::put_view(CellKey key, const StoredValue& va
   Record* found =
       std::lower_bound(first, last, key.col, [](const Record& r, std::uint32_t col) { return r.col < col; });
   if (found != last && found->col == key.col) {
-    std::optional<StoredCell> previous = make_cell(*found);
+    std::optional<StoredCell> previous = make_cell(key.row, *found);
     *found = record;
     return previous;
   }
@@ -354,7 +363,7 @@ std::optional<StoredCell> CellStore::erase(CellKey key) {
   Record* found =
       std::lower_bound(first, last, key.col, [](const Record& r, std::uint32_t col) { return r.col < col; });
   if (found == last || found->col != key.col) return std::nullopt;
-  std::optional<StoredCell> previous = make_cell(*found);
+  std::optional<StoredCell> previous = make_cell(key.row, *found);
   std::copy(found + 1, last, found);
   --row.count;
   --cell_count_;

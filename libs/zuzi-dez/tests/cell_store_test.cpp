@@ -34,7 +34,9 @@ StoredCell make_cell(std::uint32_t seed) {
   if (seed % 7 == 0) cell.formula = CellFormula{"", FormulaKind::shared(seed, std::nullopt)};
   if (seed % 11 == 0) cell.formula = CellFormula{"B1", FormulaKind::array(fmt::format("B1:B{}", seed))};
   if (seed % 13 == 0) cell.formula = CellFormula{"x", FormulaKind::other_kind("dataTable")};
-  if (seed % 2 == 1) cell.source = SourceSpan{seed, 10};
+  // Element lengths on both sides of what a record holds by itself.
+  constexpr std::uint32_t kLengths[] = {10, 254, 255, 256, 70000};
+  if (seed % 2 == 1) cell.source = SourceSpan{seed, kLengths[seed / 2 % 5]};
   return cell;
 }
 
@@ -106,6 +108,8 @@ TEST(CellStore, AgreesWithAnOrderedMapUnderEdits) {
     if (step % 50 == 0) expect_same(store, model);
   }
   expect_same(store, model);
+  const CellStore copy = store;
+  expect_same(copy, model);
   // Columns of every row count, not only of the first and last.
   std::uint32_t low = kLastColumn;
   std::uint32_t high = 0;

@@ -144,8 +144,21 @@ struct WindowCase {
   bool always_windowed = false;
 };
 
+// The start and empty-element tags of a part, counted a byte at a time.
+std::uint64_t start_tags(std::string_view part) {
+  std::uint64_t tags = 0;
+  for (std::size_t i = 0; i + 1 < part.size(); ++i) {
+    if (part[i] == '<' && part[i + 1] != '/' && part[i + 1] != '!' && part[i + 1] != '?') ++tags;
+  }
+  return tags;
+}
+
 std::vector<WindowCase> window_cases() {
   const std::string x = R"(xmlns:x=")" + std::string(kWindowedMain) + R"(")";
+  // Declarations, comments and processing instructions among the rows, for
+  // the count of elements the windows spend.
+  const std::string counted = windowed_worksheet("<sheetData>" + varied_rows(20) + "<!-- <a> --><?pi x?>" +
+                                                 varied_rows(20) + "<!--x--></sheetData>");
   return {
       {"plain rows", windowed_worksheet("<sheetData>" + varied_rows(120) + "</sheetData>"), {}, true},
       {"prefixed elements",
@@ -196,6 +209,9 @@ std::vector<WindowCase> window_cases() {
        {}},
       {"over the elements of a part", windowed_worksheet("<sheetData>" + varied_rows(40) + "</sheetData>"),
        LoadLimits{.xml_elements_per_part = 300}},
+      {"at the elements of a part", counted, LoadLimits{.xml_elements_per_part = start_tags(counted)}, true},
+      {"one element over those of a part", counted,
+       LoadLimits{.xml_elements_per_part = start_tags(counted) - 1}},
       {"over the cells of a sheet", windowed_worksheet("<sheetData>" + varied_rows(40) + "</sheetData>"),
        LoadLimits{.cells_per_sheet = 100}},
   };

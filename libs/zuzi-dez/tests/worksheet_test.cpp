@@ -421,6 +421,13 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
       {R"(<c r="A1" s="2" s="3"><v>1</v></c>)", StoredValue::num(1), 2},
       {R"(<c r="A1" rr="B1" s="2"><v>1</v></c>)", StoredValue::num(1), 2},
       {R"(<c r="A1"  s="2"><v>1</v></c>)", StoredValue::num(1), 2},
+      // Empty cells, and values that hold references.
+      {R"(<c r="A1" s="3"/>)", StoredValue::empty(), 3},
+      {R"(<c r="A1" s="3" />)", StoredValue::empty(), 3},
+      {R"(<c r="A1" t="b"/>)", StoredValue::empty()},
+      {R"(<c r="A1" s="&#51;"><v>1</v></c>)", StoredValue::num(1), 3},
+      {R"(<c r="A1" t="&#98;"><v>1</v></c>)", StoredValue::boolean(true)},
+      {R"(<c r="A1" t="b" s="x>"><v>1</v></c>)", StoredValue::boolean(true)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -438,7 +445,8 @@ TEST(ReadWorksheet, PlainCellsAndTheirNearMisses) {
 TEST(ReadWorksheet, BrokenPlainCellsAreErrors) {
   for (const std::string xml :
        {R"(<c><v>1</w></c>)", R"(<c><v>1</v></d>)", R"(<c><v>1</v>)", R"(<c><f>1</g></c>)",
-        R"(<c><f>1</f></d>)", R"(<c><f>1</f><v>1</w></c>)", R"(<c><v>1</v></c></row></sheetData></x>)"}) {
+        R"(<c><f>1</f></d>)", R"(<c><f>1</f><v>1</w></c>)", R"(<c><v>1</v></c></row></sheetData></x>)",
+        R"(<c r="A1"/ >)", R"(<c r="A1"<v>1</v></c>)", R"(<c r="A1><v>1</v></c>)", R"(<c r="A1" / >)"}) {
     SCOPED_TRACE(xml);
     StringPool pool;
     const std::string part =

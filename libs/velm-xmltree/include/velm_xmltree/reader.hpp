@@ -83,6 +83,10 @@ class PullReader {
   // elements and text, then the end tag of the innermost open element, which
   // becomes the current event. Reading goes on after it.
   void take_checked_end(std::size_t end_tag_start, std::size_t end_tag_end) noexcept;
+  // For a caller that checked `input[position(), last.end)` itself: whole
+  // elements and text, leaving open what was open. `last`, the tag that
+  // ends there, becomes the current event. Reading goes on after it.
+  void take_checked_elements(const XmlEvent& last) noexcept;
   // Elements open (tracked only while end names are checked).
   std::size_t open_elements() const noexcept { return open_.size(); }
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -222,10 +223,13 @@ class CellStore {
     std::uint32_t style = 0;
     std::uint32_t formula = 0;  // 0: none; else one past its index in `formulas_`
     std::uint32_t source_offset = 0;
-    std::uint32_t source_length = 0;  // 0: no source
     std::uint16_t col = 0;
     StoredValue::Kind kind = StoredValue::Kind::Empty;
+    // 0: no source; `kLongSource`: in `long_sources_`; else the length.
+    std::uint8_t source_length = 0;
   };
+  // Nearly every `c` element is shorter: a record stays 24 bytes.
+  static constexpr std::uint8_t kLongSource = 255;
   struct FormulaRecord {
     std::uint32_t text_offset = 0;
     std::uint32_t text_length = 0;
@@ -249,7 +253,11 @@ class CellStore {
   [[nodiscard]] Record make_record(CellKey key, const StoredValue& value, const FormulaView* formula,
                                    std::uint32_t style, std::optional<SourceSpan> source);
   void set_payload(Record& record, const StoredValue& value);
-  [[nodiscard]] StoredCell make_cell(const Record& record) const;
+  [[nodiscard]] StoredCell make_cell(std::uint32_t row, const Record& record) const;
+  [[nodiscard]] std::optional<SourceSpan> source_of(std::uint32_t row, const Record& record) const noexcept;
+  [[nodiscard]] static std::uint64_t long_source_key(CellKey key) noexcept {
+    return (std::uint64_t{key.row} << 32) | key.col;
+  }
   [[nodiscard]] std::string_view text_at(std::uint32_t offset, std::uint32_t length) const noexcept {
     return std::string_view(texts_).substr(offset, length);
   }
@@ -259,6 +267,9 @@ class CellStore {
   std::vector<Record> arena_;
   std::vector<FormulaRecord> formulas_;
   std::string texts_;  // formula and error texts
+  // The lengths of sources too long for their records, by `long_source_key`
+  // (a replaced cell's entry stays, never read again).
+  std::unordered_map<std::uint64_t, std::uint32_t> long_sources_;
   std::size_t cell_count_ = 0;
 };
 

@@ -41,6 +41,8 @@ struct TagCounts {
   std::uint64_t inline_strings = 0;
 };
 TagCounts count_start_tags(std::string_view bytes) noexcept;
+// Only the first count, `elements`, of the same.
+std::uint64_t count_elements(std::string_view bytes) noexcept;
 
 // Checks a part's size and element count against the limits and spends its
 // elements from the budget; the counts.

@@ -98,6 +98,40 @@ TagCounts count_start_tags(std::string_view bytes) noexcept {
   return counts;
 }
 
+std::uint64_t count_elements(std::string_view bytes) noexcept {
+  std::uint64_t elements = 0;
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+#if defined(__SSE2__) && defined(__x86_64__)
+  // A "<" starts a tag unless "/", "!" or "?" follows: both masks from the
+  // bytes at once, 16 at a time (the byte after each block is read too),
+  // each lane counting its starts down from zero for up to 255 blocks.
+  const __m128i open = _mm_set1_epi8('<');
+  const __m128i slash = _mm_set1_epi8('/');
+  const __m128i bang = _mm_set1_epi8('!');
+  const __m128i question = _mm_set1_epi8('?');
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p > 16) {
+    __m128i lanes = zero;
+    for (int block = 0; block < 255 && end - p > 16; ++block, p += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+      const __m128i not_start =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, slash), _mm_cmpeq_epi8(next, bang)),
+                       _mm_cmpeq_epi8(next, question));
+      lanes = _mm_sub_epi8(lanes, _mm_andnot_si128(not_start, _mm_cmpeq_epi8(here, open)));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    elements += static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+                static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  for (; p < end; ++p) {
+    if (*p == '<' && p + 1 < end && p[1] != '/' && p[1] != '!' && p[1] != '?') ++elements;
+  }
+  return elements;
+}
+
 std::expected<TagCounts, WorkbookError> spend_part(std::string_view bytes, LoadBudget& budget) {
   if (bytes.size() > limits::kXmlPartBytes) {
     return std::unexpected(

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "velm_base/byte_word.hpp"
 #include "velm_base/number.hpp"
 #include "velm_xmltree/node.hpp"
 #include "velm_xmltree/reader.hpp"
@@ -250,10 +251,10 @@ class SheetDataReader {
     part.filled = part.head + carried;
     if (!fill_window(part, part.head)) return fail_window();
     const std::string_view rows = std::string_view(part.buffer).substr(part.head, part.window - part.head);
-    const TagCounts counts = count_start_tags(rows);
-    part.counts.elements += counts.elements;
+    const std::uint64_t elements = count_elements(rows);
+    part.counts.elements += elements;
     if (part.counts.elements > budget_.limits.xml_elements_per_part) return fail_window();
-    if (auto spent = budget_.spend_elements(counts.elements); !spent) return fail_window();
+    if (auto spent = budget_.spend_elements(elements); !spent) return fail_window();
     part_ = std::string_view(part.buffer.data(), part.window);
     reader_ = PullReader(part_, bom(part_));
     // The head again, read as before, up to where the rows begin.
@@ -385,8 +386,22 @@ class SheetDataReader {
   // empty), and must consume it; other content is passed over.
   template <typename Visit>
   bool read_children(Visit&& visit) {
+    return read_children(visit, [] { return std::optional<bool>{}; });
+  }
+
+  // The same, offering each position first to `take_plain`, which reads an
+  // element there itself (its answer: whether that succeeded) or, answering
+  // none, leaves it to the reader.
+  template <typename Visit, typename TakePlain>
+  bool read_children(Visit&& visit, TakePlain&& take_plain) {
     const std::size_t own_depth = depth_;
     while (true) {
+      if (depth_ == own_depth) {
+        if (const auto taken = take_plain()) {
+          if (!*taken) return false;
+          continue;
+        }
+      }
       if (!next()) return false;
       const XmlEvent& child = reader_.event();
       if (child.kind == XmlEventKind::EndTag) {
@@ -433,6 +448,15 @@ class SheetDataReader {
     const auto row_index = static_cast<std::uint32_t>(index);
     if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
 
+    // Cells named with the row's prefix are looked for first.
+    std::array<char, 64> cell_name_bytes{};
+    const std::string_view prefix = name_prefix(e.name);
+    std::string_view cell_name;
+    if (prefix.size() < cell_name_bytes.size()) {
+      std::copy(prefix.begin(), prefix.end(), cell_name_bytes.begin());
+      cell_name_bytes[prefix.size()] = 'c';
+      cell_name = std::string_view(cell_name_bytes.data(), prefix.size() + 1);
+    }
     bool holds_cells = false;
     std::uint32_t cell_elements = 0;
     std::uint32_t next_column = 0;
@@ -442,7 +466,15 @@ class SheetDataReader {
       ++cell_elements;
       return read_cell(child, child_empty, row_index, next_column);
     };
-    if (!empty && !read_children(read_child)) return false;
+    const auto take_plain = [&]() -> std::optional<bool> {
+      auto taken = read_plain_cell(cell_name, row_index, next_column);
+      if (taken) {
+        holds_cells = true;
+        ++cell_elements;
+      }
+      return taken;
+    };
+    if (!empty && !read_children(read_child, take_plain)) return false;
     const std::size_t end = reader_.event().end;
     sheet_.cells.set_row_source(
         row_index, RowSource{start_tag, SourceSpan{start_tag.offset, offset32(end - row_start)}, holds_cells,
@@ -451,15 +483,18 @@ class SheetDataReader {
     return true;
   }
 
-  bool read_cell(const XmlEvent& e, bool empty, std::uint32_t row_index, std::uint32_t& next_column) {
-    if (sheet_.cells.size() >= budget_.limits.cells_per_sheet) {
-      failure_ = WorkbookError::TooLarge{limits::kCellsPerSheetWhat, budget_.limits.cells_per_sheet,
-                                         sheet_.cells.size() + 1};
-      return false;
-    }
-    const std::size_t start = e.start;
-    const CellAttributes attributes = cell_attributes(e.attributes);
-    // The cell's content is read (and checked) even when the cell is skipped.
+  struct PlainValue {
+    std::optional<std::string_view> formula;  // of an `f` without attributes
+    std::optional<std::string_view> text;     // of `v`, or of the inline string
+    std::size_t end_tag_start = 0;            // of the cell's end tag
+    std::size_t end = 0;                      // just past it
+  };
+
+  // What a `c` element holds, as read by either path.
+  struct CellContent {
+    std::size_t start = 0;  // the element's bytes in the window
+    std::size_t end = 0;
+    CellAttributes attributes;
     bool has_formula = false;
     bool has_value = false;
     bool has_inline = false;
@@ -468,34 +503,70 @@ class SheetDataReader {
     FormulaKind::Tag formula_tag = FormulaKind::Tag::Normal;
     std::uint32_t formula_si = 0;
     std::optional<std::string> formula_extra;
+    std::string_view formula_text;  // in the part or `formula_text_`
+    std::string_view value_text;    // in the part or `value_text_`
+  };
+
+  bool cell_limit_reached() {
+    if (sheet_.cells.size() < budget_.limits.cells_per_sheet) return false;
+    failure_ = WorkbookError::TooLarge{limits::kCellsPerSheetWhat, budget_.limits.cells_per_sheet,
+                                       sheet_.cells.size() + 1};
+    return true;
+  }
+
+  // The value and formula of a cell read plainly.
+  static void take_plain_value(const PlainValue& plain, bool inline_string, CellContent& content) {
+    if (plain.formula) {
+      content.has_formula = true;
+      content.formula_text = *plain.formula;
+    }
+    if (plain.text) {
+      if (inline_string) {
+        content.has_inline = true;
+        content.plain_inline = plain.text;
+      } else {
+        content.has_value = true;
+        content.value_text = *plain.text;
+      }
+    }
+  }
+
+  bool read_cell(const XmlEvent& e, bool empty, std::uint32_t row_index, std::uint32_t& next_column) {
+    if (cell_limit_reached()) return false;
+    CellContent content;
+    content.start = e.start;
+    content.attributes = cell_attributes(e.attributes);
+    // The cell's content is read (and checked) even when the cell is skipped.
     const auto read_child = [&](const XmlEvent& child, bool child_empty) {
       const std::string_view name = local_name(child.name);
-      if (name == "f" && !has_formula) {
-        has_formula = true;
+      if (name == "f" && !content.has_formula) {
+        content.has_formula = true;
         static constexpr std::array<std::string_view, 3> kFormulaNames = {"t", "si", "ref"};
         const AttributeValues<3> found = attribute_values(child.attributes, kFormulaNames);
         const auto t = raw_text(found[0]);
         if (!t || *t == "normal") {
-          formula_tag = FormulaKind::Tag::Normal;
+          content.formula_tag = FormulaKind::Tag::Normal;
         } else if (*t == "shared") {
-          formula_tag = FormulaKind::Tag::Shared;
-          formula_si = raw_u32(found[1], 0, 0, kMaxStyleIndex).value_or(0);
-          formula_extra = raw_text(found[2]);
+          content.formula_tag = FormulaKind::Tag::Shared;
+          content.formula_si = raw_u32(found[1], 0, 0, kMaxStyleIndex).value_or(0);
+          content.formula_extra = raw_text(found[2]);
         } else if (*t == "array") {
-          formula_tag = FormulaKind::Tag::Array;
-          formula_extra = raw_text(found[2]);
+          content.formula_tag = FormulaKind::Tag::Array;
+          content.formula_extra = raw_text(found[2]);
         } else {
-          formula_tag = FormulaKind::Tag::Other;
-          formula_extra = *t;
+          content.formula_tag = FormulaKind::Tag::Other;
+          content.formula_extra = *t;
         }
         formula_text_.clear();
         if (!child_empty && !collect_element_text(child.start, formula_text_)) return false;
-      } else if (name == "v" && !has_value) {
-        has_value = true;
+        content.formula_text = formula_text_;
+      } else if (name == "v" && !content.has_value) {
+        content.has_value = true;
         value_text_.clear();
         if (!child_empty && !collect_element_text(child.start, value_text_)) return false;
-      } else if (name == "is" && !has_inline) {
-        has_inline = true;
+        content.value_text = value_text_;
+      } else if (name == "is" && !content.has_inline) {
+        content.has_inline = true;
         inline_text_.clear();
         if (!child_empty && !collect_element_text(child.start, inline_text_)) return false;
       } else if (!child_empty && !skip_element()) {
@@ -504,22 +575,11 @@ class SheetDataReader {
       return true;
     };
     if (!empty) {
-      const bool inline_string = attributes.t == "inlineStr";
+      const bool inline_string = content.attributes.t == "inlineStr";
       if (const auto plain = plain_value(e.name, reader_.position(), inline_string)) {
         // The common cell: its value and formula straight from the bytes,
         // checked here as the reader would have.
-        if (plain->formula) {
-          has_formula = true;
-          formula_text_.assign(*plain->formula);
-        }
-        if (plain->text) {
-          (inline_string ? has_inline : has_value) = true;
-          if (inline_string) {
-            plain_inline = plain->text;
-          } else {
-            value_text_.assign(*plain->text);
-          }
-        }
+        take_plain_value(*plain, inline_string, content);
         reader_.take_checked_end(plain->end_tag_start, plain->end);
         --depth_;
         open_starts_.pop_back();
@@ -527,8 +587,80 @@ class SheetDataReader {
         return false;
       }
     }
-    const std::size_t end = reader_.event().end;
+    content.end = reader_.event().end;
+    return store_cell(content, row_index, next_column);
+  }
 
+  // The usual `c` element, named `cell_name`, at the reader's position, read
+  // whole without the reader: a start tag of ` r="..."`, ` s="..."` and
+  // ` t="..."` entries (values without markup or references), empty or
+  // holding what `plain_value` takes. None for anything else, nothing read.
+  std::optional<bool> read_plain_cell(std::string_view cell_name, std::uint32_t row_index,
+                                      std::uint32_t& next_column) {
+    if (cell_name.empty() || depth_ >= velm_xmltree::max_open_elements) return std::nullopt;
+    const std::size_t start = reader_.position();
+    const std::string_view rest = part_.substr(start);
+    const std::size_t size = rest.size();
+    if (size < cell_name.size() + 2 || rest[0] != '<') return std::nullopt;
+    for (std::size_t i = 0; i < cell_name.size(); ++i) {
+      if (rest[1 + i] != cell_name[i]) return std::nullopt;
+    }
+    CellContent content;
+    content.start = start;
+    std::size_t at = 1 + cell_name.size();
+    const std::size_t attributes_begin = at;
+    bool empty = false;
+    while (true) {
+      if (at >= size) return std::nullopt;
+      if (rest[at] == '>') break;
+      if (rest[at] == '/') {
+        if (at + 1 >= size || rest[at + 1] != '>') return std::nullopt;
+        empty = true;
+        break;
+      }
+      if (at + 4 > size || rest[at] != ' ' || rest[at + 2] != '=' || rest[at + 3] != '"') return std::nullopt;
+      const char name = rest[at + 1];
+      std::optional<std::string_view>* slot = name == 'r'   ? &content.attributes.r
+                                              : name == 's' ? &content.attributes.s
+                                              : name == 't' ? &content.attributes.t
+                                                            : nullptr;
+      if (slot == nullptr || slot->has_value()) return std::nullopt;
+      const std::size_t close =
+          at + 4 + velm_base::find_first_byte_of<'"', '<', '>', '&'>(rest.substr(at + 4));
+      if (close >= size || rest[close] != '"') return std::nullopt;
+      *slot = rest.substr(at + 4, close - at - 4);
+      at = close + 1;
+    }
+    const std::size_t tag_end = start + at + (empty ? 2 : 1);
+    XmlEvent last;
+    if (empty) {
+      last = XmlEvent{XmlEventKind::EmptyTag,
+                      start,
+                      tag_end,
+                      rest.substr(1, cell_name.size()),
+                      rest.substr(attributes_begin, at - attributes_begin),
+                      start + attributes_begin};
+    } else {
+      const bool inline_string = content.attributes.t == "inlineStr";
+      const auto plain = plain_value(cell_name, tag_end, inline_string);
+      if (!plain) return std::nullopt;
+      take_plain_value(*plain, inline_string, content);
+      last = XmlEvent{XmlEventKind::EndTag,
+                      plain->end_tag_start,
+                      plain->end,
+                      part_.substr(plain->end_tag_start + 2, cell_name.size()),
+                      {},
+                      0};
+    }
+    if (cell_limit_reached()) return false;
+    reader_.take_checked_elements(last);
+    content.end = last.end;
+    return store_cell(content, row_index, next_column);
+  }
+
+  // Stores a cell read by either path.
+  bool store_cell(const CellContent& content, std::uint32_t row_index, std::uint32_t& next_column) {
+    const CellAttributes& attributes = content.attributes;
     CellKey key{row_index, next_column};
     if (attributes.r) {
       const auto parsed = parse_a1(*attributes.r);
@@ -539,11 +671,7 @@ class SheetDataReader {
     }
     next_column = key.col + 1;
 
-    std::uint32_t style = 0;
-    if (attributes.s) {
-      const auto text = decoded(*attributes.s);
-      if (text) style = velm_base::parse_u32_clamped(*text, 0, 0, kMaxStyleIndex);
-    }
+    const std::uint32_t style = attributes.s ? raw_u32(attributes.s, 0, 0, kMaxStyleIndex).value_or(0) : 0;
     std::string type_decoded;
     std::string_view type = "n";
     if (attributes.t) {
@@ -553,16 +681,19 @@ class SheetDataReader {
         type = type_decoded;
       }
     }
+    const std::optional<std::string_view>& plain_inline = content.plain_inline;
     // A text interned later is stored empty first and given its pool
     // position when its turn comes (positions follow the cells' order).
     const bool later = plain_inline && type == "inlineStr" && plain_inline->size() <= kMaxInternedTextBytes;
     if (!later && plain_inline) inline_text_.assign(*plain_inline);
-    const StoredValue value = later ? StoredValue::empty() : cell_value(type, has_value, has_inline);
+    const StoredValue value =
+        later ? StoredValue::empty()
+              : cell_value(type, content.has_value, content.has_inline, content.value_text);
     std::optional<CellStore::FormulaView> formula;
-    if (has_formula) {
+    if (content.has_formula) {
       formula = CellStore::FormulaView{
-          formula_text_, formula_tag, formula_si,
-          formula_extra ? std::optional<std::string_view>(*formula_extra) : std::nullopt};
+          content.formula_text, content.formula_tag, content.formula_si,
+          content.formula_extra ? std::optional<std::string_view>(*content.formula_extra) : std::nullopt};
     }
     if (prefault_ != nullptr && sheet_.cells.spare_room().second < kLargestRunGrowth) {
       // The store may move with this cell: its pages' helper stops first.
@@ -572,8 +703,10 @@ class SheetDataReader {
     // A cell waiting for its text must not be replaced before it gets it.
     if (pending_count_ != 0 && !(last_key_ < key)) intern_pending(0);
     last_key_ = key;
-    const auto previous = sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
-                                                SourceSpan{offset32(in_part(start)), offset32(end - start)});
+    const std::size_t start = content.start;
+    const auto previous =
+        sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
+                              SourceSpan{offset32(in_part(start)), offset32(content.end - start)});
     if (later) {
       pending_[(pending_first_ + pending_count_) % kTextsAhead] =
           PendingText{key, *plain_inline, pool_.index.hash_ahead(*plain_inline)};
@@ -588,13 +721,6 @@ class SheetDataReader {
     }
     return true;
   }
-
-  struct PlainValue {
-    std::optional<std::string_view> formula;  // of an `f` without attributes
-    std::optional<std::string_view> text;     // of `v`, or of the inline string
-    std::size_t end_tag_start = 0;            // of the cell's end tag
-    std::size_t end = 0;                      // just past it
-  };
 
   // `<v>text</v></c>`, `<f>formula</f></c>`, `<f>formula</f><v>text</v></c>`,
   // or `<is><t>text</t></is></c>` for an inline string (with the cell's
@@ -624,13 +750,8 @@ class SheetDataReader {
       return true;
     };
     const auto take_text = [&rest](std::optional<std::string_view>& out) {
-      // One pass over the few bytes: a search for "<" and then for "&" or CR
-      // cost a library call per byte.
-      std::size_t stop = 0;
-      for (; stop < rest.size() && rest[stop] != '<'; ++stop) {
-        if (rest[stop] == '&' || rest[stop] == '\r') return false;
-      }
-      if (stop == rest.size()) return false;
+      const std::size_t stop = velm_base::find_first_byte_of<'<', '&', '\r'>(rest);
+      if (stop == rest.size() || rest[stop] != '<') return false;
       const std::string_view text = rest.substr(0, stop);
       if (text.size() >= limits::kCollectedTextBytes) return false;
       rest.remove_prefix(text.size());
@@ -668,7 +789,7 @@ class SheetDataReader {
     }
   }
 
-  StoredValue cell_value(std::string_view type, bool has_value, bool has_inline) {
+  StoredValue cell_value(std::string_view type, bool has_value, bool has_inline, std::string_view text) {
     if (type == "inlineStr") {
       if (!has_inline) return StoredValue::empty();
       intern_pending(0);
@@ -676,13 +797,12 @@ class SheetDataReader {
       return index ? StoredValue::shared_string(*index) : StoredValue::empty();
     }
     if (!has_value) return StoredValue::empty();
-    const std::string& text = value_text_;
     if (type == "b") {
       // "false" is what some writers put for FALSE; everything else but "0" is TRUE.
       const auto trimmed = trim_xml_space(text);
       return StoredValue::boolean(!(trimmed == "0" || trimmed == "false"));
     }
-    if (type == "e") return StoredValue::err(text);
+    if (type == "e") return StoredValue::err(std::string(text));
     if (type == "s") {
       const auto index = velm_base::parse_unsigned<std::uint32_t>(trim_xml_space(text));
       if (!index || *index >= pool_.sst_count) return StoredValue::empty();

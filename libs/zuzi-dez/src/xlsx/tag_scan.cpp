@@ -68,28 +68,45 @@ std::string_view element_local_name(const velm_xmltree::XmlTree& tree, velm_xmlt
   return tag ? local_name(tag->name) : std::string_view{};
 }
 
+namespace {
+
+// Reads a raw value through `read`, decoding it first only when it holds a
+// reference (rows and cells are read by the million: no copy otherwise).
+template <typename Read>
+auto read_raw(std::optional<std::string_view> raw, Read&& read) -> std::optional<decltype(read(*raw))> {
+  if (!raw) return std::nullopt;
+  if (raw->find('&') == std::string_view::npos) return read(*raw);
+  const auto value = velm_xmltree::unescape_text(*raw);
+  if (!value) return std::nullopt;
+  return read(std::string_view(*value));
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> raw_u32(std::optional<std::string_view> raw, std::uint32_t fallback,
                                      std::uint32_t minimum, std::uint32_t maximum) {
-  const auto value = raw_text(raw);
-  if (!value) return std::nullopt;
-  return velm_base::parse_u32_clamped(*value, fallback, minimum, maximum);
+  return read_raw(raw, [&](std::string_view value) {
+    return velm_base::parse_u32_clamped(value, fallback, minimum, maximum);
+  });
 }
 
 std::optional<double> raw_f32_in_range(std::optional<std::string_view> raw, float minimum, float maximum) {
-  const auto value = raw_text(raw);
-  if (!value) return std::nullopt;
-  const auto number = velm_base::parse_f32(*value);
-  if (!number || !std::isfinite(*number) || *number < minimum || *number > maximum) return std::nullopt;
-  return static_cast<double>(*number);
+  const auto read = read_raw(raw, [&](std::string_view value) -> std::optional<double> {
+    const auto number = velm_base::parse_f32(value);
+    if (!number || !std::isfinite(*number) || *number < minimum || *number > maximum) return std::nullopt;
+    return static_cast<double>(*number);
+  });
+  return read ? *read : std::nullopt;
 }
 
 std::optional<bool> raw_bool(std::optional<std::string_view> raw) {
-  const auto value = raw_text(raw);
-  if (!value) return std::nullopt;
-  const std::string_view trimmed = trim_xml_space(*value);
-  if (trimmed == "1" || trimmed == "true") return true;
-  if (trimmed == "0" || trimmed == "false") return false;
-  return std::nullopt;
+  const auto read = read_raw(raw, [](std::string_view value) -> std::optional<bool> {
+    const std::string_view trimmed = trim_xml_space(value);
+    if (trimmed == "1" || trimmed == "true") return true;
+    if (trimmed == "0" || trimmed == "false") return false;
+    return std::nullopt;
+  });
+  return read ? *read : std::nullopt;
 }
 
 std::optional<std::uint32_t> attr_u32(const TagView& tag, std::string_view local, std::uint32_t fallback,
