@@ -115,6 +115,7 @@ VulkanGpu::State::~State() {
     if (descriptor_pool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device, descriptor_pool, nullptr);
     if (set_layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device, set_layout, nullptr);
     if (sampler != VK_NULL_HANDLE) vkDestroySampler(device, sampler, nullptr);
+    if (doc_sampler != VK_NULL_HANDLE) vkDestroySampler(device, doc_sampler, nullptr);
     if (render_pass != VK_NULL_HANDLE) vkDestroyRenderPass(device, render_pass, nullptr);
     if (render_pass_kept != VK_NULL_HANDLE) vkDestroyRenderPass(device, render_pass_kept, nullptr);
     if (image_ready != VK_NULL_HANDLE) vkDestroySemaphore(device, image_ready, nullptr);
@@ -273,7 +274,7 @@ std::expected<void, std::string> VulkanGpu::State::wait_frames() {
 void VulkanGpu::State::write_doc_descriptor() {
   std::array<VkDescriptorImageInfo, 2> images{};
   images[0] = {sampler, atlas.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  images[1] = {sampler, doc.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  images[1] = {doc_sampler, doc.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   std::array<VkWriteDescriptorSet, 2> writes{};
   for (std::uint32_t i = 0; i < 2; ++i) {
     writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
@@ -585,7 +586,7 @@ std::expected<void, std::string> VulkanGpu::ensure_source(std::uint32_t width, s
   s.framebuffer = VK_NULL_HANDLE;
   s.source_kept = false;
   s.drop_texture(s.source);
-  auto made = s.make_texture(width, height, VK_FORMAT_R8G8B8A8_UNORM,
+  auto made = s.make_texture(width, height, kSourceFormat,
                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                                  VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
   if (!made) return std::unexpected(made.error());

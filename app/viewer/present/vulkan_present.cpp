@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,16 +18,26 @@ namespace viewer::present {
 
 std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
   State& s = *state_;
-  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.unshown || !s.source_kept ||
+  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.source_kept ||
       s.source.width != s.swap_extent.width || s.source.height != s.swap_extent.height)
     return false;
-  const std::vector<render::PixelBox> boxes = render::disjoint_cover(
-      *s.unshown, static_cast<std::int32_t>(s.source.width), static_cast<std::int32_t>(s.source.height),
-      kDamageCell.first, kDamageCell.second);
-  if (render::box_pixels(boxes) > kPutPixelsAtMost) return false;
   if (!s.open_window_pixels()) return false;
   const std::uint32_t w = s.source.width;
   const std::uint32_t h = s.source.height;
+  const std::vector<render::PixelBox> whole{
+      {0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)}};
+  const std::vector<render::PixelBox> boxes =
+      s.unshown ? render::disjoint_cover(*s.unshown, static_cast<std::int32_t>(w),
+                                         static_cast<std::int32_t>(h), kDamageCell.first, kDamageCell.second)
+                : whole;
+  // A few pixels travel inside the requests; more go through memory the X
+  // server shares, where it offers that.
+  const bool few = render::box_pixels(boxes) <= kPutPixelsAtMost;
+  std::optional<std::span<std::uint32_t>> shared;
+  if (!few) {
+    shared = s.direct->shared(w, h);
+    if (!shared) return false;
+  }
   const std::vector<VkRect2D> rects = surface_rects(boxes, w, h);
   if (!rects.empty()) {
     if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
@@ -53,20 +65,24 @@ std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
                              static_cast<std::uint32_t>(regions.size()), regions.data());
     if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
       return std::unexpected(failed_call("copy of the changed boxes", r));
-    // Red, green, blue bytes become the window's 0x00RRGGBB words.
-    s.put_words.resize(std::size_t{w} * h);
-    const auto* rgba = static_cast<const std::uint8_t*>(s.readback.mapped);
+    auto* words = static_cast<std::uint32_t*>(s.readback.mapped);
     for (const VkRect2D& rect : rects) {
-      for (std::uint32_t y = 0; y < rect.extent.height; ++y) {
-        const std::size_t row = (std::size_t{static_cast<std::uint32_t>(rect.offset.y)} + y) * w +
-                                static_cast<std::uint32_t>(rect.offset.x);
-        for (std::size_t i = row; i < row + rect.extent.width; ++i) {
-          s.put_words[i] =
-              (std::uint32_t{rgba[i * 4]} << 16) | (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+      const auto x = static_cast<std::uint32_t>(rect.offset.x);
+      for (auto y = static_cast<std::uint32_t>(rect.offset.y); y < rect.offset.y + rect.extent.height; ++y) {
+        std::uint32_t* row = words + std::size_t{y} * w + x;
+        // The source's bytes are the window's words on a little-endian
+        // machine; elsewhere they are turned round.
+        if constexpr (std::endian::native != std::endian::little) {
+          for (std::uint32_t i = 0; i < rect.extent.width; ++i) row[i] = std::byteswap(row[i]);
         }
+        if (shared) std::memcpy(shared->data() + (row - words), row, std::size_t{rect.extent.width} * 4);
       }
     }
-    s.direct->put({s.put_words.data(), w, h, w}, boxes);
+    if (shared) {
+      s.direct->put_shared(boxes);
+    } else {
+      s.direct->put({words, w, h, w}, boxes);
+    }
   }
   s.unshown = std::vector<render::PixelBox>{};
   return true;
@@ -137,23 +153,43 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   }
   const VkRect2D all{{0, 0}, {w, h}};
   const std::vector<VkRect2D> rects = lacking ? surface_rects(*lacking, w, h) : std::vector<VkRect2D>{all};
-  std::vector<VkImageBlit> regions;
-  regions.reserve(rects.size());
-  for (const VkRect2D& rect : rects) {
-    VkImageBlit region{};
-    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.srcOffsets[0] = {rect.offset.x, rect.offset.y, 0};
-    region.srcOffsets[1] = {rect.offset.x + static_cast<std::int32_t>(rect.extent.width),
-                            rect.offset.y + static_cast<std::int32_t>(rect.extent.height), 1};
-    region.dstSubresource = region.srcSubresource;
-    region.dstOffsets[0] = region.srcOffsets[0];
-    region.dstOffsets[1] = region.srcOffsets[1];
-    regions.push_back(region);
-  }
-  if (!regions.empty()) {
-    s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
-                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
-                     regions.data(), VK_FILTER_NEAREST);
+  if (s.surface_format.format == kSourceFormat) {
+    // The same format: the pixels are copied as they are.
+    std::vector<VkImageCopy> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkImageCopy region{};
+      region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.srcOffset = {rect.offset.x, rect.offset.y, 0};
+      region.dstSubresource = region.srcSubresource;
+      region.dstOffset = region.srcOffset;
+      region.extent = {rect.extent.width, rect.extent.height, 1};
+      regions.push_back(region);
+    }
+    if (!regions.empty()) {
+      s.vkCmdCopyImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                       regions.data());
+    }
+  } else {
+    std::vector<VkImageBlit> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkImageBlit region{};
+      region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.srcOffsets[0] = {rect.offset.x, rect.offset.y, 0};
+      region.srcOffsets[1] = {rect.offset.x + static_cast<std::int32_t>(rect.extent.width),
+                              rect.offset.y + static_cast<std::int32_t>(rect.extent.height), 1};
+      region.dstSubresource = region.srcSubresource;
+      region.dstOffsets[0] = region.srcOffsets[0];
+      region.dstOffsets[1] = region.srcOffsets[1];
+      regions.push_back(region);
+    }
+    if (!regions.empty()) {
+      s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                       regions.data(), VK_FILTER_NEAREST);
+    }
   }
   barrier(s, cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
           VK_ACCESS_TRANSFER_WRITE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
@@ -231,10 +267,10 @@ std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() 
     return std::unexpected(failed_call("read back", r));
   }
   std::vector<std::uint32_t> words(std::size_t{s.source.width} * s.source.height);
-  const auto* rgba = static_cast<const std::uint8_t*>(buffer->mapped);
+  const auto* bgra = static_cast<const std::uint8_t*>(buffer->mapped);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = (std::uint32_t{rgba[i * 4 + 3]} << 24) | (std::uint32_t{rgba[i * 4]} << 16) |
-               (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+    words[i] = (std::uint32_t{bgra[i * 4 + 3]} << 24) | (std::uint32_t{bgra[i * 4 + 2]} << 16) |
+               (std::uint32_t{bgra[i * 4 + 1]} << 8) | bgra[i * 4];
   }
   s.drop_buffer(*buffer);
   return words;

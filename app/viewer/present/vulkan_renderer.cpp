@@ -78,9 +78,9 @@ std::expected<void, std::string> ensure_shift_scratch(VulkanGpu::State& s, std::
       s.shift_scratch.height >= height)
     return {};
   s.drop_texture(s.shift_scratch);
-  auto made = s.make_texture(std::max(width, s.shift_scratch.width), std::max(height, s.shift_scratch.height),
-                             VK_FORMAT_R8G8B8A8_UNORM,
-                             VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  auto made =
+      s.make_texture(std::max(width, s.shift_scratch.width), std::max(height, s.shift_scratch.height),
+                     kSourceFormat, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   if (!made) return std::unexpected(made.error());
   s.shift_scratch = *made;
   return {};
@@ -128,7 +128,7 @@ namespace {
 // frame of damaged boxes, which keeps it.
 std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   VkAttachmentDescription colour{};
-  colour.format = VK_FORMAT_R8G8B8A8_UNORM;
+  colour.format = kSourceFormat;
   colour.samples = VK_SAMPLE_COUNT_1_BIT;
   colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
   colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -179,7 +179,7 @@ std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   return {};
 }
 
-// The sampler, the descriptor set of the atlas and the document picture,
+// The samplers, the descriptor set of the atlas and the document picture,
 // and the pipeline layout.
 std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   VkSamplerCreateInfo sampler{};
@@ -191,6 +191,13 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   sampler.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.sampler); r != VK_SUCCESS) {
+    return std::unexpected(failed_call("vkCreateSampler", r));
+  }
+  // The document picture lies on the pixel grid at its own size: each
+  // pixel takes its texel, which the nearest one gives at less cost.
+  sampler.magFilter = VK_FILTER_NEAREST;
+  sampler.minFilter = VK_FILTER_NEAREST;
+  if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.doc_sampler); r != VK_SUCCESS) {
     return std::unexpected(failed_call("vkCreateSampler", r));
   }
 
@@ -690,6 +697,56 @@ void record_draw(VulkanGpu::State& s, VkCommandBuffer cmd, bool in_boxes,
   }
 }
 
+// The document picture's place when the scene is the picture alone and
+// every box lies inside it: those boxes are the picture's texels, copied
+// rather than drawn. None otherwise.
+std::optional<VkOffset2D> doc_alone_covering(const VulkanGpu::State& s, const render::GpuScene& scene,
+                                             std::span<const VkRect2D> rects) {
+  if (scene.items.size() != 1) return std::nullopt;
+  const auto* doc = std::get_if<render::SceneDocImage>(&scene.items.front());
+  if (doc == nullptr) return std::nullopt;
+  const std::int64_t x1 = std::int64_t{doc->x} + s.doc.width;
+  const std::int64_t y1 = std::int64_t{doc->y} + s.doc.height;
+  for (const VkRect2D& rect : rects) {
+    if (rect.offset.x < doc->x || rect.offset.y < doc->y ||
+        rect.offset.x + std::int64_t{rect.extent.width} > x1 ||
+        rect.offset.y + std::int64_t{rect.extent.height} > y1)
+      return std::nullopt;
+  }
+  return VkOffset2D{doc->x, doc->y};
+}
+
+// Copies the boxes of the document texture, placed at `at`, into the source
+// (left ready to be copied from, as a render leaves it).
+void record_doc_copy(VulkanGpu::State& s, VkCommandBuffer cmd, std::span<const VkRect2D> rects,
+                     VkOffset2D at) {
+  if (rects.empty()) return;
+  constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  barrier(s, cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+          kAny, VK_ACCESS_TRANSFER_WRITE_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  barrier(s, cmd, s.doc.image, s.doc.layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kAny,
+          VK_ACCESS_TRANSFER_READ_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  std::vector<VkImageCopy> regions;
+  regions.reserve(rects.size());
+  for (const VkRect2D& rect : rects) {
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.srcOffset = {rect.offset.x - at.x, rect.offset.y - at.y, 0};
+    region.dstSubresource = region.srcSubresource;
+    region.dstOffset = {rect.offset.x, rect.offset.y, 0};
+    region.extent = {rect.extent.width, rect.extent.height, 1};
+    regions.push_back(region);
+  }
+  s.vkCmdCopyImage(cmd, s.doc.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.source.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                   regions.data());
+  barrier(s, cmd, s.doc.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.doc.layout,
+          VK_ACCESS_TRANSFER_READ_BIT, kAny, VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+  barrier(s, cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+          VK_ACCESS_TRANSFER_WRITE_BIT, kAny, VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+}
+
 }  // namespace
 
 std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const render::GpuScene& scene,
@@ -758,7 +815,14 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   record_uploads(s, cmd, *regions);
   if (source_moved)
     record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
-  record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
+  // A frame of the picture alone changes the source only where the picture
+  // did: those boxes are copied from it as they are.
+  if (const std::optional<VkOffset2D> at =
+          in_boxes ? doc_alone_covering(s, scene, kept_rects) : std::nullopt) {
+    record_doc_copy(s, cmd, kept_rects, *at);
+  } else {
+    record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
+  }
   s.vkEndCommandBuffer(cmd);
   VkSubmitInfo submit{};
   submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;

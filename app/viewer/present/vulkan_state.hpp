@@ -33,6 +33,10 @@ inline constexpr std::uint64_t kAcquireNanos = 1'000'000'000ull;
 inline constexpr std::uint32_t kTile = 16;
 // The grid boxes of several frames are laid on before a copy.
 inline constexpr std::pair<std::int32_t, std::int32_t> kDamageCell{32, 8};
+// The source's format: blue, green, red, alpha bytes, which on a
+// little-endian machine are the window's 0xAARRGGBB words as they lie in
+// memory and the usual format of a swapchain (then copied, not blitted).
+inline constexpr VkFormat kSourceFormat = VK_FORMAT_B8G8R8A8_UNORM;
 
 // Commands of the instance, then those of the device; surface and swapchain
 // commands are looked up only when a window is used.
@@ -205,6 +209,7 @@ struct VulkanGpu::State {
   VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
   VkPipeline pipeline = VK_NULL_HANDLE;
   VkSampler sampler = VK_NULL_HANDLE;
+  VkSampler doc_sampler = VK_NULL_HANDLE;
 
   Texture source;
   VkFramebuffer framebuffer = VK_NULL_HANDLE;
@@ -249,7 +254,6 @@ struct VulkanGpu::State {
   std::unique_ptr<X11Pixels> direct;
   bool direct_tried = false;
   HostBuffer readback;
-  std::vector<std::uint32_t> put_words;
 
   ~State();
   std::expected<void, std::string> load_device_commands(bool with_swapchain);
