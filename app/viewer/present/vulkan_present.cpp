@@ -16,55 +16,78 @@
 
 namespace viewer::present {
 
+std::optional<std::vector<render::PixelBox>> VulkanGpu::State::boxes_to_show(
+    const std::optional<std::vector<render::PixelBox>>& lacking) {
+  if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || source.width != swap_extent.width ||
+      source.height != swap_extent.height || !open_window_pixels())
+    return std::nullopt;
+  const auto w = static_cast<std::int32_t>(source.width);
+  const auto h = static_cast<std::int32_t>(source.height);
+  if (!lacking) return std::vector<render::PixelBox>{{0, 0, w, h}};
+  return render::disjoint_cover(*lacking, w, h, kDamageCell.first, kDamageCell.second);
+}
+
+void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects) {
+  const std::uint32_t w = source.width;
+  const std::uint32_t h = source.height;
+  // The boxes go where the whole picture would put them in the buffer.
+  std::vector<VkBufferImageCopy> regions;
+  regions.reserve(rects.size());
+  for (const VkRect2D& rect : rects) {
+    VkBufferImageCopy region{};
+    region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
+                           static_cast<std::uint32_t>(rect.offset.x)) *
+                          4;
+    region.bufferRowLength = w;
+    region.bufferImageHeight = h;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {rect.offset.x, rect.offset.y, 0};
+    region.imageExtent = {rect.extent.width, rect.extent.height, 1};
+    regions.push_back(region);
+  }
+  if (regions.empty()) return;
+  vkCmdCopyImageToBuffer(cmd, source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback.buffer,
+                         static_cast<std::uint32_t>(regions.size()), regions.data());
+  // The host reads the buffer once the submission is done.
+  VkMemoryBarrier to_host{};
+  to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+  to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+  vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0,
+                       nullptr, 0, nullptr);
+}
+
 std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
   State& s = *state_;
-  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.source_kept ||
-      s.source.width != s.swap_extent.width || s.source.height != s.swap_extent.height)
-    return false;
-  if (!s.open_window_pixels()) return false;
+  if (!s.source_kept) return false;
+  const std::optional<std::vector<render::PixelBox>> boxes = s.boxes_to_show(s.unshown);
+  if (!boxes) return false;
   const std::uint32_t w = s.source.width;
   const std::uint32_t h = s.source.height;
-  const std::vector<render::PixelBox> whole{
-      {0, 0, static_cast<std::int32_t>(w), static_cast<std::int32_t>(h)}};
-  const std::vector<render::PixelBox> boxes =
-      s.unshown ? render::disjoint_cover(*s.unshown, static_cast<std::int32_t>(w),
-                                         static_cast<std::int32_t>(h), kDamageCell.first, kDamageCell.second)
-                : whole;
   // A few pixels travel inside the requests; more go through memory the X
   // server shares, where it offers that.
-  const bool few = render::box_pixels(boxes) <= kPutPixelsAtMost;
+  const bool few = render::box_pixels(*boxes) <= kPutPixelsAtMost;
   std::optional<std::span<std::uint32_t>> shared;
   if (!few) {
     shared = s.direct->shared(w, h);
     if (!shared) return false;
   }
-  const std::vector<VkRect2D> rects = surface_rects(boxes, w, h);
+  const std::vector<VkRect2D> rects = surface_rects(*boxes, w, h);
   if (!rects.empty()) {
-    if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
-    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
-        !ready) {
-      return std::unexpected(ready.error());
+    // The render's own submission copied the boxes out when it knew them.
+    if (std::exchange(s.read_ahead, std::nullopt) == boxes) {
+      if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+    } else {
+      if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+      if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+          !ready) {
+        return std::unexpected(ready.error());
+      }
+      VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
+      s.record_readback(cmd, rects);
+      if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
+        return std::unexpected(failed_call("copy of the changed boxes", r));
     }
-    // The boxes go where the whole picture would put them in the buffer.
-    std::vector<VkBufferImageCopy> regions;
-    regions.reserve(rects.size());
-    for (const VkRect2D& rect : rects) {
-      VkBufferImageCopy region{};
-      region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
-                             static_cast<std::uint32_t>(rect.offset.x)) *
-                            4;
-      region.bufferRowLength = w;
-      region.bufferImageHeight = h;
-      region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-      region.imageOffset = {rect.offset.x, rect.offset.y, 0};
-      region.imageExtent = {rect.extent.width, rect.extent.height, 1};
-      regions.push_back(region);
-    }
-    VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
-    s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.readback.buffer,
-                             static_cast<std::uint32_t>(regions.size()), regions.data());
-    if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
-      return std::unexpected(failed_call("copy of the changed boxes", r));
     auto* words = static_cast<std::uint32_t*>(s.readback.mapped);
     for (const VkRect2D& rect : rects) {
       const auto x = static_cast<std::uint32_t>(rect.offset.x);
@@ -79,9 +102,9 @@ std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
       }
     }
     if (shared) {
-      s.direct->put_shared(boxes);
+      s.direct->put_shared(*boxes);
     } else {
-      s.direct->put({words, w, h, w}, boxes);
+      s.direct->put({words, w, h, w}, *boxes);
     }
   }
   s.unshown = std::vector<render::PixelBox>{};

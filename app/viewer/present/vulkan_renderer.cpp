@@ -770,8 +770,22 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   const std::optional<VkRect2D> doc_moved =
       doc_shift ? moved_part(*doc_shift, s.doc.width, s.doc.height) : std::nullopt;
   if (!in_boxes) shift.reset();
+  // A frame of the picture alone, where the last one put it, changes the
+  // source only where the picture changed or moved: those boxes are copied
+  // from it as they are, and nothing is moved or drawn.
+  std::vector<VkRect2D> copy_rects;
+  std::optional<VkOffset2D> copy_at;
+  if (in_boxes) {
+    std::vector<render::PixelBox> changed = *damage;
+    if (shift) changed.push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+    const auto w = static_cast<std::int32_t>(s.source.width);
+    const auto h = static_cast<std::int32_t>(s.source.height);
+    copy_rects = surface_rects(render::disjoint_cover(changed, w, h, kDamageCell.first, kDamageCell.second),
+                               s.source.width, s.source.height);
+    copy_at = doc_alone_covering(s, scene, copy_rects);
+  }
   const std::optional<VkRect2D> source_moved =
-      shift ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
+      shift && !copy_at ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
   for (const std::optional<VkRect2D>& moved : {doc_moved, source_moved}) {
     if (!moved) continue;
     if (auto ready = ensure_shift_scratch(s, moved->extent.width, moved->extent.height); !ready)
@@ -810,19 +824,33 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   auto regions = stage_atlas_uploads(s, built.uploads);
   if (!regions) return std::unexpected(regions.error());
 
+  // What moved changed too, for every copy that holds the last frame.
+  if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+  // The boxes this frame will send straight to the window, copied out in
+  // the same submission.
+  s.read_ahead.reset();
+  std::optional<std::vector<render::PixelBox>> will_lack = s.unshown;
+  add_damage(will_lack, damage);
+  std::optional<std::vector<render::PixelBox>> to_show = s.boxes_to_show(will_lack);
+  if (to_show) {
+    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{s.source.width} * s.source.height * 4,
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        !ready) {
+      return std::unexpected(ready.error());
+    }
+  }
+
   VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   if (doc_moved) record_move(s, cmd, s.doc, s.doc.layout, *doc_moved, *doc_shift);
   record_uploads(s, cmd, *regions);
   if (source_moved)
     record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
-  // A frame of the picture alone changes the source only where the picture
-  // did: those boxes are copied from it as they are.
-  if (const std::optional<VkOffset2D> at =
-          in_boxes ? doc_alone_covering(s, scene, kept_rects) : std::nullopt) {
-    record_doc_copy(s, cmd, kept_rects, *at);
+  if (copy_at) {
+    record_doc_copy(s, cmd, copy_rects, *copy_at);
   } else {
     record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
   }
+  if (to_show) s.record_readback(cmd, surface_rects(*to_show, s.source.width, s.source.height));
   s.vkEndCommandBuffer(cmd);
   VkSubmitInfo submit{};
   submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -832,8 +860,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
     return std::unexpected(failed_call("vkQueueSubmit", r));
   }
   s.source_kept = true;
-  // What moved changed too, for every copy that holds the last frame.
-  if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+  s.read_ahead = std::move(to_show);
   for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
   add_damage(s.unpresented, damage);
   add_damage(s.unshown, damage);

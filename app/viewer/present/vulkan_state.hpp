@@ -254,6 +254,8 @@ struct VulkanGpu::State {
   std::unique_ptr<X11Pixels> direct;
   bool direct_tried = false;
   HostBuffer readback;
+  // The boxes the last render's own submission copied into `readback`.
+  std::optional<std::vector<render::PixelBox>> read_ahead;
 
   ~State();
   std::expected<void, std::string> load_device_commands(bool with_swapchain);
@@ -290,6 +292,14 @@ struct VulkanGpu::State {
     if (r == VK_SUCCESS) r = vkWaitForFences(device, 1, &fence, VK_TRUE, kWaitNanos);
     return r;
   }
+  // The boxes a frame lacking these (none: all) would send to the window
+  // straight from the source, on a software device whose window takes
+  // them; none when frames go through the swapchain.
+  std::optional<std::vector<render::PixelBox>> boxes_to_show(
+      const std::optional<std::vector<render::PixelBox>>& lacking);
+  // Records the copy of the source's boxes into `readback`, where the whole
+  // picture would put them, for the host to read.
+  void record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects);
   // The window's pixels, opened on first use; false when there are none.
   bool open_window_pixels() {
     if (!direct_tried) {
