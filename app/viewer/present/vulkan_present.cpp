@@ -57,7 +57,7 @@ void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRe
                        nullptr, 0, nullptr);
 }
 
-std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
+std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
   State& s = *state_;
   if (!s.source_kept) return false;
   const std::optional<std::vector<render::PixelBox>> boxes = s.boxes_to_show(s.unshown);
@@ -86,7 +86,7 @@ std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
       VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
       s.record_readback(cmd, rects);
       if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
-        return std::unexpected(failed_call("copy of the changed boxes", r));
+        return std::unexpected(vulkan_failed("copy of the changed boxes", r));
     }
     auto* words = static_cast<std::uint32_t*>(s.readback.mapped);
     for (const VkRect2D& rect : rects) {
@@ -141,7 +141,7 @@ AcquireOutcome VulkanGpu::acquire() {
   }
 }
 
-std::expected<void, std::string> VulkanGpu::blit_and_present() {
+std::expected<void, PresentError> VulkanGpu::blit_and_present() {
   State& s = *state_;
   if (!s.acquired) return {};
   s.acquired = false;
@@ -229,7 +229,7 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   submit.signalSemaphoreCount = 1;
   submit.pSignalSemaphores = &s.present_ready[s.swap_index];
   if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.blit_done); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkQueueSubmit", r));
+    return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   VkPresentInfoKHR present{};
   present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
@@ -259,7 +259,7 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   // An out-of-date or lost surface is met again by the next acquisition.
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR &&
       r != VK_ERROR_SURFACE_LOST_KHR) {
-    return std::unexpected(failed_call("vkQueuePresentKHR", r));
+    return std::unexpected(vulkan_failed("vkQueuePresentKHR", r));
   }
   return {};
 }
@@ -272,9 +272,10 @@ std::optional<ShownPixels> VulkanGpu::read_window() {
   return s.direct->read(s.swap_extent.width, s.swap_extent.height);
 }
 
-std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() {
+std::expected<std::vector<std::uint32_t>, PresentError> VulkanGpu::read_source() {
   State& s = *state_;
-  if (s.source.image == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
+  if (s.source.image == VK_NULL_HANDLE)
+    return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
   const VkDeviceSize bytes = VkDeviceSize{s.source.width} * s.source.height * 4;
   auto buffer = s.make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
@@ -287,7 +288,7 @@ std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() 
                            &region);
   if (const VkResult r = s.submit_and_wait(cmd, s.render_done); r != VK_SUCCESS) {
     s.drop_buffer(*buffer);
-    return std::unexpected(failed_call("read back", r));
+    return std::unexpected(vulkan_failed("read back", r));
   }
   std::vector<std::uint32_t> words(std::size_t{s.source.width} * s.source.height);
   const auto* bgra = static_cast<const std::uint8_t*>(buffer->mapped);

@@ -37,11 +37,12 @@ namespace {
 
 // Before the staging buffer is written: the picture fits the texture and
 // the frames that read the buffer are done.
-std::expected<void, std::string> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
-                                                  std::uint32_t height) {
+std::expected<void, PresentError> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                                   std::uint32_t height) {
   if (image.words == nullptr || width > image.width || height > image.height || width != s.doc.width ||
       height != s.doc.height) {
-    return std::unexpected(std::string("document image does not match its texture"));
+    return std::unexpected(
+        present_error(PresentErrorKind::NotReady, "document image does not match its texture"));
   }
   return s.wait_frames();
 }
@@ -72,8 +73,8 @@ void add_damage(std::optional<std::vector<render::PixelBox>>& lacking,
 }
 
 // Makes the scratch image at least width × height.
-std::expected<void, std::string> ensure_shift_scratch(VulkanGpu::State& s, std::uint32_t width,
-                                                      std::uint32_t height) {
+std::expected<void, PresentError> ensure_shift_scratch(VulkanGpu::State& s, std::uint32_t width,
+                                                       std::uint32_t height) {
   if (s.shift_scratch.image != VK_NULL_HANDLE && s.shift_scratch.width >= width &&
       s.shift_scratch.height >= height)
     return {};
@@ -126,7 +127,7 @@ namespace {
 
 // The pass of a whole frame, which clears the source, and the pass of a
 // frame of damaged boxes, which keeps it.
-std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_render_passes(VulkanGpu::State& s) {
   VkAttachmentDescription colour{};
   colour.format = kSourceFormat;
   colour.samples = VK_SAMPLE_COUNT_1_BIT;
@@ -157,7 +158,7 @@ std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   pass.dependencyCount = 1;
   pass.pDependencies = &after;
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateRenderPass", r));
+    return std::unexpected(vulkan_failed("vkCreateRenderPass", r));
   }
   // The pass of a frame of damaged boxes keeps the source's pixels, which
   // the last frame left ready to be copied from (and may be copying).
@@ -174,14 +175,14 @@ std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   pass.pDependencies = kept_dependencies.data();
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass_kept);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateRenderPass", r));
+    return std::unexpected(vulkan_failed("vkCreateRenderPass", r));
   }
   return {};
 }
 
 // The samplers, the descriptor set of the atlas and the document picture,
 // and the pipeline layout.
-std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_bindings(VulkanGpu::State& s) {
   VkSamplerCreateInfo sampler{};
   sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
   sampler.magFilter = VK_FILTER_LINEAR;
@@ -191,14 +192,14 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   sampler.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.sampler); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateSampler", r));
+    return std::unexpected(vulkan_failed("vkCreateSampler", r));
   }
   // The document picture lies on the pixel grid at its own size: each
   // pixel takes its texel, which the nearest one gives at less cost.
   sampler.magFilter = VK_FILTER_NEAREST;
   sampler.minFilter = VK_FILTER_NEAREST;
   if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.doc_sampler); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateSampler", r));
+    return std::unexpected(vulkan_failed("vkCreateSampler", r));
   }
 
   std::array<VkDescriptorSetLayoutBinding, 2> bindings{};
@@ -214,7 +215,7 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   set_layout.pBindings = bindings.data();
   if (const VkResult r = s.vkCreateDescriptorSetLayout(s.device, &set_layout, nullptr, &s.set_layout);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateDescriptorSetLayout", r));
+    return std::unexpected(vulkan_failed("vkCreateDescriptorSetLayout", r));
   }
   VkDescriptorPoolSize pool_size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2};
   VkDescriptorPoolCreateInfo pool{};
@@ -224,7 +225,7 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   pool.pPoolSizes = &pool_size;
   if (const VkResult r = s.vkCreateDescriptorPool(s.device, &pool, nullptr, &s.descriptor_pool);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateDescriptorPool", r));
+    return std::unexpected(vulkan_failed("vkCreateDescriptorPool", r));
   }
   VkDescriptorSetAllocateInfo set_alloc{};
   set_alloc.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
@@ -233,7 +234,7 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   set_alloc.pSetLayouts = &s.set_layout;
   if (const VkResult r = s.vkAllocateDescriptorSets(s.device, &set_alloc, &s.descriptor_set);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkAllocateDescriptorSets", r));
+    return std::unexpected(vulkan_failed("vkAllocateDescriptorSets", r));
   }
 
   VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float) * 2};
@@ -245,13 +246,13 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   layout.pPushConstantRanges = &push;
   if (const VkResult r = s.vkCreatePipelineLayout(s.device, &layout, nullptr, &s.pipeline_layout);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreatePipelineLayout", r));
+    return std::unexpected(vulkan_failed("vkCreatePipelineLayout", r));
   }
   return {};
 }
 
 // The one pipeline: the quad shaders over instances, premultiplied blending.
-std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_pipeline(VulkanGpu::State& s) {
   const auto module_of = [&](const std::uint32_t* code, std::size_t bytes) {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
@@ -266,7 +267,7 @@ std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
   if (vert == VK_NULL_HANDLE || frag == VK_NULL_HANDLE) {
     if (vert != VK_NULL_HANDLE) s.vkDestroyShaderModule(s.device, vert, nullptr);
     if (frag != VK_NULL_HANDLE) s.vkDestroyShaderModule(s.device, frag, nullptr);
-    return std::unexpected(std::string("vkCreateShaderModule failed"));
+    return std::unexpected(present_error(PresentErrorKind::Unsupported, "vkCreateShaderModule failed"));
   }
   std::array<VkPipelineShaderStageCreateInfo, 2> stages{};
   stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -340,12 +341,12 @@ std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
       s.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &pipeline, nullptr, &s.pipeline);
   s.vkDestroyShaderModule(s.device, vert, nullptr);
   s.vkDestroyShaderModule(s.device, frag, nullptr);
-  if (made != VK_SUCCESS) return std::unexpected(failed_call("vkCreateGraphicsPipelines", made));
+  if (made != VK_SUCCESS) return std::unexpected(vulkan_failed("vkCreateGraphicsPipelines", made));
   return {};
 }
 
 // The atlas and a first document texture, cleared and ready to sample.
-std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_textures(VulkanGpu::State& s) {
   const std::uint32_t atlas_side =
       std::min(kAtlasSide, std::max<std::uint32_t>(s.properties.limits.maxImageDimension2D, 1));
   auto atlas = s.make_texture(atlas_side, atlas_side, VK_FORMAT_B8G8R8A8_UNORM,
@@ -378,7 +379,7 @@ std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
   submit.commandBufferCount = 1;
   submit.pCommandBuffers = &cmd;
   if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkQueueSubmit", r));
+    return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.atlas_clear_pending = false;
   s.write_doc_descriptor();
@@ -387,10 +388,10 @@ std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
 
 }  // namespace
 
-std::expected<void, std::string> VulkanGpu::create_renderer() {
+std::expected<void, PresentError> VulkanGpu::create_renderer() {
   State& s = *state_;
-  const auto fail = [](std::string why) {
-    return std::unexpected(fmt::format("{} renderer: {}", kRendererName, why));
+  const auto fail = [](PresentError why) {
+    return std::unexpected(std::move(why).within(fmt::format("{} renderer", kRendererName)));
   };
 
   for (const auto step : {create_render_passes, create_bindings, create_pipeline, create_textures}) {
@@ -414,8 +415,8 @@ bool VulkanGpu::shift_doc(const render::ScrolledArea& area) {
   return true;
 }
 
-std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
-                                                       std::uint32_t height) {
+std::expected<void, PresentError> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
+                                                        std::uint32_t height) {
   State& s = *state_;
   if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
@@ -431,9 +432,9 @@ std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uin
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, std::uint32_t width,
-                                                             std::uint32_t height,
-                                                             std::span<const render::PixelBox> boxes) {
+std::expected<void, PresentError> VulkanGpu::upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                              std::uint32_t height,
+                                                              std::span<const render::PixelBox> boxes) {
   State& s = *state_;
   if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
@@ -568,7 +569,7 @@ SceneInstances scene_instances(VulkanGpu::State& s, const render::GpuScene& scen
 }
 
 // The new images' pixels in the staging buffer, with where each goes.
-std::expected<std::vector<VkBufferImageCopy>, std::string> stage_atlas_uploads(
+std::expected<std::vector<VkBufferImageCopy>, PresentError> stage_atlas_uploads(
     VulkanGpu::State& s, std::span<const AtlasUpload> uploads) {
   VkDeviceSize upload_bytes = 0;
   for (const AtlasUpload& u : uploads) upload_bytes += VkDeviceSize{u.pixels->width} * u.pixels->height * 4;
@@ -749,12 +750,13 @@ void record_doc_copy(VulkanGpu::State& s, VkCommandBuffer cmd, std::span<const V
 
 }  // namespace
 
-std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const render::GpuScene& scene,
-                                                                           const ScratchBudgets& budgets,
-                                                                           render::SceneColour base,
-                                                                           bool with_report) {
+std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(const render::GpuScene& scene,
+                                                                            const ScratchBudgets& budgets,
+                                                                            render::SceneColour base,
+                                                                            bool with_report) {
   State& s = *state_;
-  if (s.framebuffer == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
+  if (s.framebuffer == VK_NULL_HANDLE)
+    return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
   // Only the damaged boxes are rendered when the source still holds the
   // last render; the source holds no whole render again until this one is
@@ -857,7 +859,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   submit.commandBufferCount = 1;
   submit.pCommandBuffers = &cmd;
   if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkQueueSubmit", r));
+    return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.source_kept = true;
   s.read_ahead = std::move(to_show);
@@ -867,7 +869,7 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   if (!with_report) return std::optional<ScratchReport>{};
   if (const VkResult r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkWaitForFences", r));
+    return std::unexpected(vulkan_failed("vkWaitForFences", r));
   }
   return std::optional<ScratchReport>{report};
 }

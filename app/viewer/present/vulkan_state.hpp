@@ -130,10 +130,6 @@ inline constexpr VkFormat kSourceFormat = VK_FORMAT_B8G8R8A8_UNORM;
 
 #define VELM_VK_DECLARE(name) PFN_##name name = nullptr;
 
-inline std::string failed_call(std::string_view call, VkResult result) {
-  return fmt::format("{}: {}", call, vk_result_name(result));
-}
-
 struct Texture {
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
@@ -258,17 +254,17 @@ struct VulkanGpu::State {
   std::optional<std::vector<render::PixelBox>> read_ahead;
 
   ~State();
-  std::expected<void, std::string> load_device_commands(bool with_swapchain);
-  std::expected<VkDeviceMemory, std::string> allocate(const VkMemoryRequirements& needs,
-                                                      VkMemoryPropertyFlags flags) const;
-  std::expected<Texture, std::string> make_texture(std::uint32_t width, std::uint32_t height, VkFormat format,
-                                                   VkImageUsageFlags usage);
+  std::expected<void, PresentError> load_device_commands(bool with_swapchain);
+  std::expected<VkDeviceMemory, PresentError> allocate(const VkMemoryRequirements& needs,
+                                                       VkMemoryPropertyFlags flags) const;
+  std::expected<Texture, PresentError> make_texture(std::uint32_t width, std::uint32_t height,
+                                                    VkFormat format, VkImageUsageFlags usage);
   void drop_texture(Texture& texture);
-  std::expected<HostBuffer, std::string> make_buffer(VkDeviceSize size, VkBufferUsageFlags usage);
+  std::expected<HostBuffer, PresentError> make_buffer(VkDeviceSize size, VkBufferUsageFlags usage);
   void drop_buffer(HostBuffer& buffer);
-  std::expected<void, std::string> ensure_buffer(HostBuffer& buffer, VkDeviceSize size,
-                                                 VkBufferUsageFlags usage);
-  std::expected<void, std::string> wait_frames();
+  std::expected<void, PresentError> ensure_buffer(HostBuffer& buffer, VkDeviceSize size,
+                                                  VkBufferUsageFlags usage);
+  std::expected<void, PresentError> wait_frames();
   void write_doc_descriptor();
   void drop_swapchain(VkSwapchainKHR keep);
   // The command buffer emptied and begun for one submission, its fence unsignalled.
