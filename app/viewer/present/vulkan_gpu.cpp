@@ -618,7 +618,7 @@ std::expected<void, PresentError> VulkanGpu::ensure_doc_texture(std::uint32_t wi
   if (auto waited = s.wait_frames(); !waited) return waited;
   s.drop_texture(s.doc);
   auto made = s.make_texture(
-      width, height, VK_FORMAT_B8G8R8A8_UNORM,
+      width, height, kSourceFormat,
       VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
   if (!made) return std::unexpected(made.error());
   s.doc = *made;

@@ -353,19 +353,14 @@ std::expected<void, PresentError> create_textures(VulkanGpu::State& s) {
                               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   if (!atlas) return std::unexpected(atlas.error());
   s.atlas = *atlas;
-  auto doc = s.make_texture(1, 1, VK_FORMAT_B8G8R8A8_UNORM,
-                            VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  // The picture has the source's format: its boxes are copied into it as they are.
+  auto doc =
+      s.make_texture(1, 1, kSourceFormat, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   if (!doc) return std::unexpected(doc.error());
   s.doc = *doc;
   // Both textures start cleared and ready to sample.
-  VkCommandBuffer cmd = s.render_commands;
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
-  s.vkResetFences(s.device, 1, &s.render_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   const VkClearColorValue clear{};
   const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   for (Texture* t : {&s.atlas, &s.doc}) {
@@ -373,12 +368,7 @@ std::expected<void, PresentError> create_textures(VulkanGpu::State& s) {
       s.vkCmdClearColorImage(cmd, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
     });
   }
-  s.vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
+  if (const VkResult r = s.submit(cmd, s.render_done); r != VK_SUCCESS) {
     return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.atlas_clear_pending = false;
@@ -853,12 +843,7 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
     record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
   }
   if (to_show) s.record_readback(cmd, surface_rects(*to_show, s.source.width, s.source.height));
-  s.vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
+  if (const VkResult r = s.submit(cmd, s.render_done); r != VK_SUCCESS) {
     return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.source_kept = true;

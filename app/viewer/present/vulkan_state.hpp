@@ -277,14 +277,18 @@ struct VulkanGpu::State {
     vkBeginCommandBuffer(cmd, &begin);
     return cmd;
   }
-  // Ends the command buffer, submits it and waits for it.
-  VkResult submit_and_wait(VkCommandBuffer cmd, VkFence fence) {
+  // Ends the command buffer and submits it, the fence signalled when it is done.
+  VkResult submit(VkCommandBuffer cmd, VkFence fence) {
     vkEndCommandBuffer(cmd);
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cmd;
-    VkResult r = vkQueueSubmit(queue, 1, &submit, fence);
+    VkSubmitInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    info.commandBufferCount = 1;
+    info.pCommandBuffers = &cmd;
+    return vkQueueSubmit(queue, 1, &info, fence);
+  }
+  // The same, then waits for it.
+  VkResult submit_and_wait(VkCommandBuffer cmd, VkFence fence) {
+    VkResult r = submit(cmd, fence);
     if (r == VK_SUCCESS) r = vkWaitForFences(device, 1, &fence, VK_TRUE, kWaitNanos);
     return r;
   }
