@@ -87,11 +87,60 @@ std::expected<void, PresentError> ensure_shift_scratch(VulkanGpu::State& s, std:
   return {};
 }
 
+// A vertical move by a step no shorter than this share of the kept part
+// goes in bands inside the image; any other through the scratch image.
+constexpr std::uint32_t kMoveBandsAtMost = 32;
+
+bool moves_in_bands(const VkRect2D& to, const render::ScrolledArea& area) {
+  if (area.dx != 0 || area.dy == 0) return false;
+  const auto step = static_cast<std::uint32_t>(area.dy < 0 ? -std::int64_t{area.dy} : area.dy);
+  return (to.extent.height + step - 1) / step <= kMoveBandsAtMost;
+}
+
+// Records a vertical move inside the image, in `layout` before and after:
+// bands as tall as the step, each copied from just below (or above) it in a
+// copy of its own, in the order that reads every band before it is written.
+void record_move_in_bands(const VulkanGpu::State& s, VkCommandBuffer cmd, const Texture& texture,
+                          VkImageLayout layout, const VkRect2D& to, const render::ScrolledArea& area) {
+  constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  barrier(s, cmd, texture.image, layout, VK_IMAGE_LAYOUT_GENERAL, kAny,
+          VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  const std::int64_t step = area.dy < 0 ? -std::int64_t{area.dy} : area.dy;
+  const std::int64_t top = to.offset.y;
+  const std::int64_t bottom = top + to.extent.height;
+  for (std::int64_t done = 0; done < bottom - top; done += step) {
+    // Moving up (dy > 0) goes from the top down; moving down, from the bottom up.
+    const std::int64_t y0 = area.dy > 0 ? top + done : std::max(top, bottom - done - step);
+    const std::int64_t y1 = area.dy > 0 ? std::min(bottom, top + done + step) : bottom - done;
+    if (done > 0) {
+      barrier(s, cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
+              VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT,
+              VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    }
+    VkImageCopy band{};
+    band.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    band.srcOffset = {to.offset.x, static_cast<std::int32_t>(y0 + area.dy), 0};
+    band.dstSubresource = band.srcSubresource;
+    band.dstOffset = {to.offset.x, static_cast<std::int32_t>(y0), 0};
+    band.extent = {to.extent.width, static_cast<std::uint32_t>(y1 - y0), 1};
+    s.vkCmdCopyImage(cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, texture.image, VK_IMAGE_LAYOUT_GENERAL, 1,
+                     &band);
+  }
+  barrier(s, cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, layout, VK_ACCESS_TRANSFER_WRITE_BIT, kAny,
+          VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+}
+
 // Records the move of the texture's area (in `layout` before and after):
-// the pixels that stay go to the scratch image and back `dx`, `dy` away, as
-// a copy inside one image must not overlap itself.
+// in bands inside the image where it can, else the pixels that stay go to
+// the scratch image and back `dx`, `dy` away, as a copy inside one image
+// must not overlap itself.
 void record_move(const VulkanGpu::State& s, VkCommandBuffer cmd, const Texture& texture, VkImageLayout layout,
                  const VkRect2D& to, const render::ScrolledArea& area) {
+  if (moves_in_bands(to, area)) {
+    record_move_in_bands(s, cmd, texture, layout, to, area);
+    return;
+  }
   constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
   constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
   barrier(s, cmd, texture.image, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kAny,
@@ -778,8 +827,10 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   }
   const std::optional<VkRect2D> source_moved =
       shift && !copy_at ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
-  for (const std::optional<VkRect2D>& moved : {doc_moved, source_moved}) {
-    if (!moved) continue;
+  const std::pair<std::optional<VkRect2D>, std::optional<render::ScrolledArea>> moves[] = {
+      {doc_moved, doc_shift}, {source_moved, shift}};
+  for (const auto& [moved, area] : moves) {
+    if (!moved || moves_in_bands(*moved, *area)) continue;
     if (auto ready = ensure_shift_scratch(s, moved->extent.width, moved->extent.height); !ready)
       return std::unexpected(ready.error());
   }
