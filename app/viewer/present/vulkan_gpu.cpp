@@ -110,6 +110,7 @@ VulkanGpu::State::~State() {
     drop_buffer(atlas_staging);
     drop_buffer(instances);
     drop_buffer(readback);
+    drop_shared_buffer();
     if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
     if (pipeline_layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device, pipeline_layout, nullptr);
     if (descriptor_pool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device, descriptor_pool, nullptr);
@@ -426,6 +427,14 @@ std::expected<void, PresentError> VulkanGpu::create_device() {
       return std::string_view(e.extensionName) == VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME;
     });
     if (s.incremental_present) extensions.push_back(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+    // A software device copies its frames straight into the memory it
+    // shares with the X server, where it takes host memory.
+    if (s.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU &&
+        std::ranges::any_of(offered, [](const VkExtensionProperties& e) {
+          return std::string_view(e.extensionName) == VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME;
+        })) {
+      extensions.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
+    }
   }
   VkDeviceCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
@@ -440,6 +449,11 @@ std::expected<void, PresentError> VulkanGpu::create_device() {
     return std::unexpected(std::move(loaded.error()).within("device"));
   }
   s.vkGetDeviceQueue(s.device, s.queue_family, 0, &s.queue);
+  if (std::ranges::find(extensions, std::string_view(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME)) !=
+      extensions.end()) {
+    s.vkGetMemoryHostPointerPropertiesEXT = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+        s.vkGetDeviceProcAddr(s.device, "vkGetMemoryHostPointerPropertiesEXT"));
+  }
   if (!with_surface) {
     s.surface_format = {VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
     return {};

@@ -27,7 +27,63 @@ std::optional<std::vector<render::PixelBox>> VulkanGpu::State::boxes_to_show(
   return render::disjoint_cover(*lacking, w, h, kDamageCell.first, kDamageCell.second);
 }
 
-void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects) {
+void VulkanGpu::State::drop_shared_buffer() {
+  shared_buffer.mapped = nullptr;  // the host's memory, never mapped
+  drop_buffer(shared_buffer);
+  shared_host = nullptr;
+}
+
+bool VulkanGpu::State::take_shared(std::span<std::uint32_t> words) {
+  if (vkGetMemoryHostPointerPropertiesEXT == nullptr) return false;
+  if (shared_host == words.data() && shared_buffer.buffer != VK_NULL_HANDLE) return true;
+  drop_shared_buffer();
+  constexpr VkDeviceSize kPiece = VkDeviceSize{1} << 16;
+  const VkDeviceSize size = (VkDeviceSize{words.size_bytes()} + kPiece - 1) / kPiece * kPiece;
+  constexpr auto kHost = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  VkMemoryHostPointerPropertiesEXT host{};
+  host.sType = VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT;
+  if (vkGetMemoryHostPointerPropertiesEXT(device, kHost, words.data(), &host) != VK_SUCCESS) return false;
+  VkExternalMemoryBufferCreateInfo external{};
+  external.sType = VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO;
+  external.handleTypes = kHost;
+  VkBufferCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+  info.pNext = &external;
+  info.size = size;
+  info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  HostBuffer b;
+  b.size = size;
+  if (vkCreateBuffer(device, &info, nullptr, &b.buffer) != VK_SUCCESS) return false;
+  VkMemoryRequirements needs{};
+  vkGetBufferMemoryRequirements(device, b.buffer, &needs);
+  VkPhysicalDeviceMemoryProperties memory{};
+  vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+  for (std::uint32_t i = 0; i < memory.memoryTypeCount && b.memory == VK_NULL_HANDLE; ++i) {
+    if ((needs.memoryTypeBits & host.memoryTypeBits & (1u << i)) == 0 ||
+        (memory.memoryTypes[i].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) == 0)
+      continue;
+    VkImportMemoryHostPointerInfoEXT import{};
+    import.sType = VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT;
+    import.handleType = kHost;
+    import.pHostPointer = words.data();
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.pNext = &import;
+    alloc.allocationSize = size;
+    alloc.memoryTypeIndex = i;
+    if (vkAllocateMemory(device, &alloc, nullptr, &b.memory) != VK_SUCCESS) b.memory = VK_NULL_HANDLE;
+  }
+  if (b.memory == VK_NULL_HANDLE || vkBindBufferMemory(device, b.buffer, b.memory, 0) != VK_SUCCESS) {
+    drop_buffer(b);
+    return false;
+  }
+  shared_buffer = b;
+  shared_host = words.data();
+  return true;
+}
+
+void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkBuffer into) {
   const std::uint32_t w = source.width;
   const std::uint32_t h = source.height;
   // The boxes go where the whole picture would put them in the buffer.
@@ -46,7 +102,7 @@ void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRe
     regions.push_back(region);
   }
   if (regions.empty()) return;
-  vkCmdCopyImageToBuffer(cmd, source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, readback.buffer,
+  vkCmdCopyImageToBuffer(cmd, source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, into,
                          static_cast<std::uint32_t>(regions.size()), regions.data());
   // The host reads the buffer once the submission is done.
   VkMemoryBarrier to_host{};
@@ -74,9 +130,12 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
   }
   const std::vector<VkRect2D> rects = surface_rects(*boxes, w, h);
   if (!rects.empty()) {
-    // The render's own submission copied the boxes out when it knew them.
-    if (std::exchange(s.read_ahead, std::nullopt) == boxes) {
+    // The render's own submission copied the boxes out when it knew them,
+    // into the shared memory itself where the device takes it.
+    const bool into_shared = std::exchange(s.read_into_shared, false);
+    if (std::exchange(s.read_ahead, std::nullopt) == boxes && (!into_shared || shared)) {
       if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+      if (into_shared) shared.reset();
     } else {
       if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
       if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
@@ -84,11 +143,12 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
         return std::unexpected(ready.error());
       }
       VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
-      s.record_readback(cmd, rects);
+      s.record_readback(cmd, rects, s.readback.buffer);
       if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
         return std::unexpected(vulkan_failed("copy of the changed boxes", r));
     }
-    auto* words = static_cast<std::uint32_t*>(s.readback.mapped);
+    auto* words = static_cast<std::uint32_t*>(into_shared && !shared ? const_cast<void*>(s.shared_host)
+                                                                     : s.readback.mapped);
     for (const VkRect2D& rect : rects) {
       const auto x = static_cast<std::uint32_t>(rect.offset.x);
       for (auto y = static_cast<std::uint32_t>(rect.offset.y); y < rect.offset.y + rect.extent.height; ++y) {
@@ -101,7 +161,7 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
         if (shared) std::memcpy(shared->data() + (row - words), row, std::size_t{rect.extent.width} * 4);
       }
     }
-    if (shared) {
+    if (shared || into_shared) {
       s.direct->put_shared(*boxes);
     } else {
       s.direct->put({words, w, h, w}, *boxes);

@@ -872,10 +872,18 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   // The boxes this frame will send straight to the window, copied out in
   // the same submission.
   s.read_ahead.reset();
+  s.read_into_shared = false;
   std::optional<std::vector<render::PixelBox>> will_lack = s.unshown;
   add_damage(will_lack, damage);
   std::optional<std::vector<render::PixelBox>> to_show = s.boxes_to_show(will_lack);
-  if (to_show) {
+  // Many boxes go into the memory shared with the X server, once the server
+  // is done with what it held, where the device takes that memory.
+  bool into_shared = false;
+  if (to_show && render::box_pixels(*to_show) > kPutPixelsAtMost && s.vkGetMemoryHostPointerPropertiesEXT) {
+    if (const auto shared = s.direct->shared(s.source.width, s.source.height))
+      into_shared = s.take_shared(*shared);
+  }
+  if (to_show && !into_shared) {
     if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{s.source.width} * s.source.height * 4,
                                      VK_BUFFER_USAGE_TRANSFER_DST_BIT);
         !ready) {
@@ -893,12 +901,16 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   } else {
     record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
   }
-  if (to_show) s.record_readback(cmd, surface_rects(*to_show, s.source.width, s.source.height));
+  if (to_show) {
+    s.record_readback(cmd, surface_rects(*to_show, s.source.width, s.source.height),
+                      into_shared ? s.shared_buffer.buffer : s.readback.buffer);
+  }
   if (const VkResult r = s.submit(cmd, s.render_done); r != VK_SUCCESS) {
     return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.source_kept = true;
   s.read_ahead = std::move(to_show);
+  s.read_into_shared = into_shared;
   for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
   add_damage(s.unpresented, damage);
   add_damage(s.unshown, damage);

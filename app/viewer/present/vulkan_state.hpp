@@ -250,8 +250,15 @@ struct VulkanGpu::State {
   std::unique_ptr<X11Pixels> direct;
   bool direct_tried = false;
   HostBuffer readback;
-  // The boxes the last render's own submission copied into `readback`.
+  // The boxes the last render's own submission copied into `readback`, or
+  // into the window's shared memory when `read_into_shared`.
   std::optional<std::vector<render::PixelBox>> read_ahead;
+  bool read_into_shared = false;
+  // The window's shared memory taken as a buffer the device copies into
+  // (a software device that takes host memory), and where it lies.
+  PFN_vkGetMemoryHostPointerPropertiesEXT vkGetMemoryHostPointerPropertiesEXT = nullptr;
+  HostBuffer shared_buffer;
+  const void* shared_host = nullptr;
 
   ~State();
   std::expected<void, PresentError> load_device_commands(bool with_swapchain);
@@ -299,7 +306,11 @@ struct VulkanGpu::State {
       const std::optional<std::vector<render::PixelBox>>& lacking);
   // Records the copy of the source's boxes into `readback`, where the whole
   // picture would put them, for the host to read.
-  void record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects);
+  void record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkBuffer into);
+  // The window's shared memory (`words`, from a page on to a whole 64 KiB)
+  // as `shared_buffer`; false when the device cannot take it.
+  bool take_shared(std::span<std::uint32_t> words);
+  void drop_shared_buffer();
   // The window's pixels, opened on first use; false when there are none.
   bool open_window_pixels() {
     if (!direct_tried) {

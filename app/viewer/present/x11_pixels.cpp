@@ -217,7 +217,9 @@ std::optional<std::span<std::uint32_t>> X11Pixels::shared(std::uint32_t width, s
   const std::size_t words = std::size_t{width} * height;
   if (s.shm_words == nullptr || s.shm_width != width || s.shm_height != height) {
     detach_shared(s);
-    if (!attach_shared(s, words * 4)) {
+    // Whole 64 KiB pieces: a device may take the memory as its own.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    if (!attach_shared(s, (words * 4 + kPiece - 1) / kPiece * kPiece)) {
       s.shm_refused = true;
       return std::nullopt;
     }

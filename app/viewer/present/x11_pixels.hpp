@@ -38,8 +38,9 @@ class X11Pixels {
   void put(FrameView picture, std::span<const render::PixelBox> boxes);
   // A width × height picture in memory the X server shares (MIT-SHM), free
   // to be written: the server is done with what the last `put_shared` sent
-  // from it. The words are kept between calls of the same size. None when
-  // the server shares no memory with this process.
+  // from it. The words are kept between calls of the same size; the memory
+  // starts on a page and runs on to a whole 64 KiB. None when the server
+  // shares no memory with this process.
   std::optional<std::span<std::uint32_t>> shared(std::uint32_t width, std::uint32_t height);
   // Sends the boxes of the shared picture at the same place in the window;
   // the server reads them after this returns (the next `shared` waits).
