@@ -758,13 +758,15 @@ std::optional<VkOffset2D> doc_alone_covering(const VulkanGpu::State& s, const re
 
 // Copies the boxes of the document texture, placed at `at`, into the source
 // (left ready to be copied from, as a render leaves it).
-void record_doc_copy(VulkanGpu::State& s, VkCommandBuffer cmd, std::span<const VkRect2D> rects,
-                     VkOffset2D at) {
+void record_doc_copy(VulkanGpu::State& s, VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkOffset2D at,
+                     bool whole) {
   if (rects.empty()) return;
   constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
   constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
-  barrier(s, cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-          kAny, VK_ACCESS_TRANSFER_WRITE_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  // A whole frame keeps nothing of the source (which may be new).
+  barrier(s, cmd, s.source.image, whole ? VK_IMAGE_LAYOUT_UNDEFINED : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kAny, VK_ACCESS_TRANSFER_WRITE_BIT, kAll,
+          VK_PIPELINE_STAGE_TRANSFER_BIT);
   barrier(s, cmd, s.doc.image, s.doc.layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kAny,
           VK_ACCESS_TRANSFER_READ_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
   std::vector<VkImageCopy> regions;
@@ -823,6 +825,10 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
     const auto h = static_cast<std::int32_t>(s.source.height);
     copy_rects = surface_rects(render::disjoint_cover(changed, w, h, kDamageCell.first, kDamageCell.second),
                                s.source.width, s.source.height);
+    copy_at = doc_alone_covering(s, scene, copy_rects);
+  } else {
+    // A whole frame of a picture that covers the source is the picture.
+    copy_rects = {VkRect2D{{0, 0}, {s.source.width, s.source.height}}};
     copy_at = doc_alone_covering(s, scene, copy_rects);
   }
   const std::optional<VkRect2D> source_moved =
@@ -897,7 +903,7 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   if (source_moved)
     record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
   if (copy_at) {
-    record_doc_copy(s, cmd, copy_rects, *copy_at);
+    record_doc_copy(s, cmd, copy_rects, *copy_at, !in_boxes);
   } else {
     record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
   }
