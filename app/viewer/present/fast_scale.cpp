@@ -95,11 +95,12 @@ std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> sour
   return destination;
 }
 
-std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pixmap& source,
-                                                                std::uint32_t destination_width,
-                                                                std::uint32_t destination_height) {
+std::expected<render::Pixmap, PresentError> scale_pixmap_nearest(const render::Pixmap& source,
+                                                                 std::uint32_t destination_width,
+                                                                 std::uint32_t destination_height) {
   auto destination = render::Pixmap::create(destination_width, destination_height);
-  if (!destination) return std::unexpected(render::display(destination.error()));
+  if (!destination)
+    return std::unexpected(present_error(PresentErrorKind::Picture, render::display(destination.error())));
   cairo_surface_flush(source.surface());
   const auto stride_of = [](const render::Pixmap& pixmap) {
     return static_cast<std::size_t>(cairo_image_surface_get_stride(pixmap.surface()));

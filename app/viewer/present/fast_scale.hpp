@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "viewer/present/present_error.hpp"
 #include "viewer/render/pixmap.hpp"
 
 namespace viewer::present {
@@ -55,8 +56,8 @@ std::vector<std::uint8_t> scale_image_nearest(std::span<const std::uint8_t> sour
 // A new pixmap of the given size (each side 1 to 16384) holding the source
 // stretched by nearest neighbour, in bands on up to 8 threads when tall;
 // the error names the size that could not be made.
-std::expected<render::Pixmap, std::string> scale_pixmap_nearest(const render::Pixmap& source,
-                                                                std::uint32_t destination_width,
-                                                                std::uint32_t destination_height);
+std::expected<render::Pixmap, PresentError> scale_pixmap_nearest(const render::Pixmap& source,
+                                                                 std::uint32_t destination_width,
+                                                                 std::uint32_t destination_height);
 
 }  // namespace viewer::present

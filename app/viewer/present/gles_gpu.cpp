@@ -104,10 +104,6 @@ void main() {
 }
 )";
 
-std::string egl_failed(const char* call, int code) {
-  return fmt::format("{}: {}", call, egl_error_name(code));
-}
-
 struct Texture {
   GLuint id = 0;
   std::uint32_t width = 0;
@@ -197,11 +193,14 @@ struct GlesGpu::State {
     texture = {};
   }
 
-  std::expected<void, std::string> make_texture(Texture& texture, std::uint32_t width, std::uint32_t height) {
+  std::expected<void, PresentError> make_texture(Texture& texture, std::uint32_t width,
+                                                 std::uint32_t height) {
     if (width == 0 || height == 0 || width > static_cast<std::uint32_t>(max_texture) ||
         height > static_cast<std::uint32_t>(max_texture)) {
-      return std::unexpected(fmt::format("texture {}x{} beyond the device limit of {} (GL_MAX_TEXTURE_SIZE)",
-                                         width, height, max_texture));
+      return std::unexpected(
+          present_error(PresentErrorKind::TooLarge,
+                        fmt::format("texture {}x{} beyond the device limit of {} (GL_MAX_TEXTURE_SIZE)",
+                                    width, height, max_texture)));
     }
     drop_texture(texture);
     glGenTextures(1, &texture.id);
@@ -214,14 +213,14 @@ struct GlesGpu::State {
                  GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
       drop_texture(texture);
-      return std::unexpected(fmt::format("glTexImage2D {}x{}: GL error 0x{:04X}", width, height, error));
+      return std::unexpected(gl_failed(fmt::format("glTexImage2D {}x{}", width, height), error));
     }
     texture.width = width;
     texture.height = height;
     return {};
   }
 
-  std::expected<GLuint, std::string> compile(GLenum stage, const char* text) {
+  std::expected<GLuint, PresentError> compile(GLenum stage, const char* text) {
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
@@ -231,15 +230,15 @@ struct GlesGpu::State {
     std::array<char, 1024> log{};
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
     glDeleteShader(shader);
-    return std::unexpected(std::string(log.data()));
+    return std::unexpected(present_error(PresentErrorKind::Shader, log.data()));
   }
 };
 
 GlesGpu::GlesGpu() : state_(std::make_unique<State>()) {}
 GlesGpu::~GlesGpu() = default;
 
-std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window* window,
-                                                                     const char* library) {
+std::expected<std::unique_ptr<GlesGpu>, PresentError> GlesGpu::create(SDL_Window* window,
+                                                                      const char* library) {
   auto gpu = open_display(window, library);
   if (!gpu) return gpu;
   if (auto surface = (*gpu)->create_surface(); !surface) return std::unexpected(surface.error());
@@ -250,23 +249,22 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::create(SDL_Window*
   return gpu;
 }
 
-std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::open_display(SDL_Window* window,
-                                                                           const char* library) {
+std::expected<std::unique_ptr<GlesGpu>, PresentError> GlesGpu::open_display(SDL_Window* window,
+                                                                            const char* library) {
   std::unique_ptr<GlesGpu> gpu(new GlesGpu());
   State& s = *gpu->state_;
   s.library = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
   if (s.library == nullptr) {
     const char* why = ::dlerror();
-    return std::unexpected(
-        fmt::format("gles: cannot open {} ({})", library, why != nullptr ? why : "unknown"));
+    return std::unexpected(library_missing(library, why != nullptr ? why : "unknown").within("gles"));
   }
   s.get_proc = reinterpret_cast<decltype(&::eglGetProcAddress)>(::dlsym(s.library, "eglGetProcAddress"));
   if (s.get_proc == nullptr)
-    return std::unexpected(fmt::format("gles: {} has no command eglGetProcAddress", library));
+    return std::unexpected(command_missing("eglGetProcAddress", library).within("gles"));
 #define VELM_RESOLVE_EGL(name)                                                            \
   s.name = reinterpret_cast<decltype(&::name)>(::dlsym(s.library, #name));                \
   if (s.name == nullptr) s.name = reinterpret_cast<decltype(&::name)>(s.get_proc(#name)); \
-  if (s.name == nullptr) return std::unexpected(fmt::format("gles: {} has no command " #name, library));
+  if (s.name == nullptr) return std::unexpected(command_missing(#name, library).within("gles"));
   VELM_EGL_COMMANDS(VELM_RESOLVE_EGL)
 #undef VELM_RESOLVE_EGL
 
@@ -281,19 +279,19 @@ std::expected<std::unique_ptr<GlesGpu>, std::string> GlesGpu::open_display(SDL_W
   }
   s.display = s.eglGetDisplay(native_display);
   if (s.display == EGL_NO_DISPLAY)
-    return std::unexpected(egl_failed("adapter: eglGetDisplay", s.eglGetError()));
+    return std::unexpected(egl_failed("eglGetDisplay", s.eglGetError()).within("adapter"));
   if (s.eglInitialize(s.display, nullptr, nullptr) != EGL_TRUE) {
     const int code = s.eglGetError();
     s.display = EGL_NO_DISPLAY;
-    return std::unexpected(egl_failed("adapter: eglInitialize", code));
+    return std::unexpected(egl_failed("eglInitialize", code).within("adapter"));
   }
   if (s.eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-    return std::unexpected(egl_failed("adapter: eglBindAPI", s.eglGetError()));
+    return std::unexpected(egl_failed("eglBindAPI", s.eglGetError()).within("adapter"));
   }
   return gpu;
 }
 
-std::expected<void, std::string> GlesGpu::create_surface() {
+std::expected<void, PresentError> GlesGpu::create_surface() {
   State& s = *state_;
   const EGLint config_wanted[] = {EGL_SURFACE_TYPE,
                                   s.has_window ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
@@ -308,7 +306,7 @@ std::expected<void, std::string> GlesGpu::create_surface() {
                                   EGL_NONE};
   EGLint configs = 0;
   if (s.eglChooseConfig(s.display, config_wanted, &s.config, 1, &configs) != EGL_TRUE || configs < 1) {
-    return std::unexpected(egl_failed("adapter: eglChooseConfig", s.eglGetError()));
+    return std::unexpected(egl_failed("eglChooseConfig", s.eglGetError()).within("adapter"));
   }
   if (s.has_window) {
     s.surface = s.eglCreateWindowSurface(s.display, s.config, s.native_window, nullptr);
@@ -317,22 +315,22 @@ std::expected<void, std::string> GlesGpu::create_surface() {
     s.surface = s.eglCreatePbufferSurface(s.display, s.config, size);
   }
   if (s.surface == EGL_NO_SURFACE)
-    return std::unexpected(egl_failed("surface: eglCreateWindowSurface", s.eglGetError()));
+    return std::unexpected(egl_failed("eglCreateWindowSurface", s.eglGetError()).within("surface"));
   return {};
 }
 
-std::expected<AdapterFacts, std::string> GlesGpu::create_context() {
+std::expected<AdapterFacts, PresentError> GlesGpu::create_context() {
   State& s = *state_;
   const EGLint context_wanted[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
   s.context = s.eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, context_wanted);
   if (s.context == EGL_NO_CONTEXT)
-    return std::unexpected(egl_failed("device: eglCreateContext", s.eglGetError()));
+    return std::unexpected(egl_failed("eglCreateContext", s.eglGetError()).within("device"));
   if (s.eglMakeCurrent(s.display, s.surface, s.surface, s.context) != EGL_TRUE) {
-    return std::unexpected(egl_failed("device: eglMakeCurrent", s.eglGetError()));
+    return std::unexpected(egl_failed("eglMakeCurrent", s.eglGetError()).within("device"));
   }
 #define VELM_RESOLVE_GL(name)                                      \
   s.name = reinterpret_cast<decltype(&::name)>(s.get_proc(#name)); \
-  if (s.name == nullptr) return std::unexpected(std::string("gles: the EGL driver has no command " #name));
+  if (s.name == nullptr) return std::unexpected(command_missing(#name, "the EGL driver").within("gles"));
   VELM_GL_COMMANDS(VELM_RESOLVE_GL)
 #undef VELM_RESOLVE_GL
 
@@ -341,33 +339,34 @@ std::expected<AdapterFacts, std::string> GlesGpu::create_context() {
   return facts();
 }
 
-std::expected<void, std::string> GlesGpu::create_device() {
+std::expected<void, PresentError> GlesGpu::create_device() {
   State& s = *state_;
   s.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &s.max_texture);
   s.max_texture = std::max(s.max_texture, 1);
   s.glGenVertexArrays(1, &s.vertex_array);
   if (const GLenum error = s.glGetError(); error != GL_NO_ERROR)
-    return std::unexpected(fmt::format("device: GL error 0x{:04X}", error));
+    return std::unexpected(gl_failed("", error).within("device"));
   return {};
 }
 
-std::expected<void, std::string> GlesGpu::create_blitter() {
+std::expected<void, PresentError> GlesGpu::create_blitter() {
   // The copy onto the window reads the source through its framebuffer.
   State& s = *state_;
   if (s.source_framebuffer == 0) s.glGenFramebuffers(1, &s.source_framebuffer);
   if (const GLenum error = s.glGetError(); error != GL_NO_ERROR)
-    return std::unexpected(fmt::format("blitter: GL error 0x{:04X}", error));
+    return std::unexpected(gl_failed("", error).within("blitter"));
   return {};
 }
 
-std::expected<void, std::string> GlesGpu::create_renderer() {
+std::expected<void, PresentError> GlesGpu::create_renderer() {
   State& s = *state_;
   auto vertex = s.compile(GL_VERTEX_SHADER, kVertexShader);
-  if (!vertex) return std::unexpected("gles renderer: vertex shader: " + vertex.error());
+  if (!vertex)
+    return std::unexpected(std::move(vertex.error()).within("vertex shader").within("gles renderer"));
   auto fragment = s.compile(GL_FRAGMENT_SHADER, kFragmentShader);
   if (!fragment) {
     s.glDeleteShader(*vertex);
-    return std::unexpected("gles renderer: fragment shader: " + fragment.error());
+    return std::unexpected(std::move(fragment.error()).within("fragment shader").within("gles renderer"));
   }
   s.program = s.glCreateProgram();
   s.glAttachShader(s.program, *vertex);
@@ -380,7 +379,8 @@ std::expected<void, std::string> GlesGpu::create_renderer() {
   if (linked != GL_TRUE) {
     std::array<char, 1024> log{};
     s.glGetProgramInfoLog(s.program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    return std::unexpected(fmt::format("gles renderer: link: {}", log.data()));
+    return std::unexpected(
+        present_error(PresentErrorKind::Shader, log.data()).within("link").within("gles renderer"));
   }
   s.u_size = s.glGetUniformLocation(s.program, "u_size");
   s.u_rect = s.glGetUniformLocation(s.program, "u_rect");
@@ -391,11 +391,11 @@ std::expected<void, std::string> GlesGpu::create_renderer() {
   return {};
 }
 
-std::expected<void, std::string> GlesGpu::wait_idle() {
+std::expected<void, PresentError> GlesGpu::wait_idle() {
   State& s = *state_;
   s.glFinish();
   if (const GLenum error = s.glGetError(); error != GL_NO_ERROR)
-    return std::unexpected(fmt::format("glFinish: GL error 0x{:04X}", error));
+    return std::unexpected(gl_failed("glFinish", error));
   return {};
 }
 
@@ -405,7 +405,7 @@ AdapterFacts GlesGpu::facts() const {
 
 std::uint32_t GlesGpu::max_texture_dim() const { return static_cast<std::uint32_t>(state_->max_texture); }
 
-std::expected<void, std::string> GlesGpu::configure_surface(std::uint32_t, std::uint32_t, bool no_vsync) {
+std::expected<void, PresentError> GlesGpu::configure_surface(std::uint32_t, std::uint32_t, bool no_vsync) {
   // The window surface follows the window's size by itself.
   State& s = *state_;
   if (s.eglSwapInterval(s.display, no_vsync ? 0 : 1) != EGL_TRUE) {
@@ -414,7 +414,7 @@ std::expected<void, std::string> GlesGpu::configure_surface(std::uint32_t, std::
   return {};
 }
 
-std::expected<void, std::string> GlesGpu::ensure_source(std::uint32_t width, std::uint32_t height) {
+std::expected<void, PresentError> GlesGpu::ensure_source(std::uint32_t width, std::uint32_t height) {
   State& s = *state_;
   if (s.source.id != 0 && s.source.width == width && s.source.height == height) return {};
   if (auto made = s.make_texture(s.source, width, height); !made) return made;
@@ -422,21 +422,23 @@ std::expected<void, std::string> GlesGpu::ensure_source(std::uint32_t width, std
   s.glBindFramebuffer(GL_FRAMEBUFFER, s.source_framebuffer);
   s.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s.source.id, 0);
   if (const GLenum status = s.glCheckFramebufferStatus(GL_FRAMEBUFFER); status != GL_FRAMEBUFFER_COMPLETE) {
-    return std::unexpected(fmt::format("glCheckFramebufferStatus: 0x{:04X}", status));
+    return std::unexpected(present_error(PresentErrorKind::Unsupported,
+                                         fmt::format("glCheckFramebufferStatus: 0x{:04X}", status)));
   }
   return {};
 }
 
-std::expected<void, std::string> GlesGpu::ensure_doc_texture(std::uint32_t width, std::uint32_t height) {
+std::expected<void, PresentError> GlesGpu::ensure_doc_texture(std::uint32_t width, std::uint32_t height) {
   return state_->make_texture(state_->doc, width, height);
 }
 
-std::expected<void, std::string> GlesGpu::upload_doc(FrameView image, std::uint32_t width,
-                                                     std::uint32_t height) {
+std::expected<void, PresentError> GlesGpu::upload_doc(FrameView image, std::uint32_t width,
+                                                      std::uint32_t height) {
   State& s = *state_;
   if (s.doc.id == 0 || width > s.doc.width || height > s.doc.height || width > image.width ||
       height > image.height) {
-    return std::unexpected(std::string("upload_doc: the picture does not fit the document texture"));
+    return std::unexpected(present_error(PresentErrorKind::NotReady,
+                                         "upload_doc: the picture does not fit the document texture"));
   }
   s.glBindTexture(GL_TEXTURE_2D, s.doc.id);
   s.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -445,17 +447,18 @@ std::expected<void, std::string> GlesGpu::upload_doc(FrameView image, std::uint3
                     GL_RGBA, GL_UNSIGNED_BYTE, image.words);
   s.glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   if (const GLenum error = s.glGetError(); error != GL_NO_ERROR) {
-    return std::unexpected(fmt::format("glTexSubImage2D: GL error 0x{:04X}", error));
+    return std::unexpected(gl_failed("glTexSubImage2D", error));
   }
   return {};
 }
 
-std::expected<std::optional<ScratchReport>, std::string> GlesGpu::render(const render::GpuScene& scene,
-                                                                         const ScratchBudgets&,
-                                                                         render::SceneColour base,
-                                                                         bool with_report) {
+std::expected<std::optional<ScratchReport>, PresentError> GlesGpu::render(const render::GpuScene& scene,
+                                                                          const ScratchBudgets&,
+                                                                          render::SceneColour base,
+                                                                          bool with_report) {
   State& s = *state_;
-  if (s.source.id == 0) return std::unexpected(std::string("no source texture"));
+  if (s.source.id == 0)
+    return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   const float width = static_cast<float>(s.source.width);
   const float height = static_cast<float>(s.source.height);
   s.glBindFramebuffer(GL_FRAMEBUFFER, s.source_framebuffer);
@@ -525,7 +528,7 @@ std::expected<std::optional<ScratchReport>, std::string> GlesGpu::render(const r
   }
   s.glBindVertexArray(0);
   if (const GLenum error = s.glGetError(); error != GL_NO_ERROR) {
-    return std::unexpected(fmt::format("render: GL error 0x{:04X}", error));
+    return std::unexpected(gl_failed("render", error));
   }
   if (!with_report) return std::optional<ScratchReport>{};
   const auto capped = [](std::uint64_t v) {
@@ -548,7 +551,7 @@ AcquireOutcome GlesGpu::acquire() {
   return w > 0 && h > 0 ? AcquireOutcome::Success : AcquireOutcome::Occluded;
 }
 
-std::expected<void, std::string> GlesGpu::blit_and_present() {
+std::expected<void, PresentError> GlesGpu::blit_and_present() {
   State& s = *state_;
   EGLint w = 0;
   EGLint h = 0;
@@ -570,9 +573,10 @@ std::expected<void, std::string> GlesGpu::blit_and_present() {
   return {};
 }
 
-std::expected<std::vector<std::uint32_t>, std::string> GlesGpu::read_source() {
+std::expected<std::vector<std::uint32_t>, PresentError> GlesGpu::read_source() {
   State& s = *state_;
-  if (s.source.id == 0) return std::unexpected(std::string("no source texture"));
+  if (s.source.id == 0)
+    return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   const std::uint32_t w = s.source.width;
   const std::uint32_t h = s.source.height;
   std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4);
@@ -581,7 +585,7 @@ std::expected<std::vector<std::uint32_t>, std::string> GlesGpu::read_source() {
   s.glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
                  bytes.data());
   if (const GLenum error = s.glGetError(); error != GL_NO_ERROR) {
-    return std::unexpected(fmt::format("glReadPixels: GL error 0x{:04X}", error));
+    return std::unexpected(gl_failed("glReadPixels", error));
   }
   std::vector<std::uint32_t> words(std::size_t{w} * h);
   for (std::uint32_t y = 0; y < h; ++y) {

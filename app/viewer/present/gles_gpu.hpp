@@ -12,6 +12,7 @@
 #include <string>
 
 #include "viewer/present/gpu_backend.hpp"
+#include "viewer/present/present_error.hpp"
 
 struct SDL_Window;
 
@@ -23,8 +24,8 @@ class GlesGpu final : public GpuBackend {
   // 1 × 1 surface without one). Errors: "gles: cannot open …", "gles: … has
   // no command …", "surface: …", "adapter: …", "device: …" with EGL's error
   // name, "gles renderer: …" when the shaders are refused.
-  static std::expected<std::unique_ptr<GlesGpu>, std::string> create(SDL_Window* window,
-                                                                     const char* library = "libEGL.so.1");
+  static std::expected<std::unique_ptr<GlesGpu>, PresentError> create(SDL_Window* window,
+                                                                      const char* library = "libEGL.so.1");
   ~GlesGpu() override;
 
   // The steps of `create` one by one, as the start-up probe times them, each
@@ -33,34 +34,34 @@ class GlesGpu final : public GpuBackend {
   // current and the GL commands, naming the adapter; the device's limits;
   // the framebuffer the copy onto the window reads ("blitter"); the shaders
   // ("renderer"). Each step runs once, in this order.
-  static std::expected<std::unique_ptr<GlesGpu>, std::string> open_display(
+  static std::expected<std::unique_ptr<GlesGpu>, PresentError> open_display(
       SDL_Window* window, const char* library = "libEGL.so.1");
-  std::expected<void, std::string> create_surface();
-  std::expected<AdapterFacts, std::string> create_context();
-  std::expected<void, std::string> create_device();
-  std::expected<void, std::string> create_blitter();
-  std::expected<void, std::string> create_renderer();
+  std::expected<void, PresentError> create_surface();
+  std::expected<AdapterFacts, PresentError> create_context();
+  std::expected<void, PresentError> create_device();
+  std::expected<void, PresentError> create_blitter();
+  std::expected<void, PresentError> create_renderer();
   // Waits until the GL has finished all work sent.
-  std::expected<void, std::string> wait_idle();
+  std::expected<void, PresentError> wait_idle();
 
   // The renderer as the driver names it; device type "Cpu" for Mesa's
   // software rasterisers, else "Other" (GL does not say).
   AdapterFacts facts() const;
 
   std::uint32_t max_texture_dim() const override;
-  std::expected<void, std::string> configure_surface(std::uint32_t width, std::uint32_t height,
-                                                     bool no_vsync) override;
-  std::expected<void, std::string> ensure_source(std::uint32_t width, std::uint32_t height) override;
-  std::expected<void, std::string> ensure_doc_texture(std::uint32_t width, std::uint32_t height) override;
-  std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
-                                              std::uint32_t height) override;
-  std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
-                                                                  const ScratchBudgets& budgets,
-                                                                  render::SceneColour base,
-                                                                  bool with_report) override;
+  std::expected<void, PresentError> configure_surface(std::uint32_t width, std::uint32_t height,
+                                                      bool no_vsync) override;
+  std::expected<void, PresentError> ensure_source(std::uint32_t width, std::uint32_t height) override;
+  std::expected<void, PresentError> ensure_doc_texture(std::uint32_t width, std::uint32_t height) override;
+  std::expected<void, PresentError> upload_doc(FrameView image, std::uint32_t width,
+                                               std::uint32_t height) override;
+  std::expected<std::optional<ScratchReport>, PresentError> render(const render::GpuScene& scene,
+                                                                   const ScratchBudgets& budgets,
+                                                                   render::SceneColour base,
+                                                                   bool with_report) override;
   AcquireOutcome acquire() override;
-  std::expected<void, std::string> blit_and_present() override;
-  std::expected<std::vector<std::uint32_t>, std::string> read_source() override;
+  std::expected<void, PresentError> blit_and_present() override;
+  std::expected<std::vector<std::uint32_t>, PresentError> read_source() override;
 
   struct State;
 

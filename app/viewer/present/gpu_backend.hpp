@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/present/present_error.hpp"
 #include "viewer/present/presenter.hpp"
 #include "viewer/render/gpu_scene.hpp"
 
@@ -68,19 +69,19 @@ class GpuBackend {
 
   // The device's 2D texture limit (0 is taken as 1 by the caller).
   virtual std::uint32_t max_texture_dim() const = 0;
-  virtual std::expected<void, std::string> configure_surface(std::uint32_t width, std::uint32_t height,
-                                                             bool no_vsync) = 0;
-  virtual std::expected<void, std::string> ensure_source(std::uint32_t width, std::uint32_t height) = 0;
+  virtual std::expected<void, PresentError> configure_surface(std::uint32_t width, std::uint32_t height,
+                                                              bool no_vsync) = 0;
+  virtual std::expected<void, PresentError> ensure_source(std::uint32_t width, std::uint32_t height) = 0;
   // Makes the document texture this size (a new image for the renderer).
-  virtual std::expected<void, std::string> ensure_doc_texture(std::uint32_t width, std::uint32_t height) = 0;
+  virtual std::expected<void, PresentError> ensure_doc_texture(std::uint32_t width, std::uint32_t height) = 0;
   // Copies the top-left width × height pixels of the image into it.
-  virtual std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
-                                                      std::uint32_t height) = 0;
+  virtual std::expected<void, PresentError> upload_doc(FrameView image, std::uint32_t width,
+                                                       std::uint32_t height) = 0;
   // Copies only the boxes of the image into the texture, which holds the
   // rest already; a backend that cannot copies it whole.
-  virtual std::expected<void, std::string> upload_doc_boxes(FrameView image, std::uint32_t width,
-                                                            std::uint32_t height,
-                                                            std::span<const render::PixelBox> boxes) {
+  virtual std::expected<void, PresentError> upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                             std::uint32_t height,
+                                                             std::span<const render::PixelBox> boxes) {
     static_cast<void>(boxes);
     return upload_doc(image, width, height);
   }
@@ -104,24 +105,24 @@ class GpuBackend {
   }
   // Renders the scene over the base colour into the source texture; with a
   // report, waits (at most 10 s) for what the scratch buffers held.
-  virtual std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
-                                                                          const ScratchBudgets& budgets,
-                                                                          render::SceneColour base,
-                                                                          bool with_report) = 0;
+  virtual std::expected<std::optional<ScratchReport>, PresentError> render(const render::GpuScene& scene,
+                                                                           const ScratchBudgets& budgets,
+                                                                           render::SceneColour base,
+                                                                           bool with_report) = 0;
   // Shows the boxes the window lacks straight from the source texture,
   // where that is cheaper than a present and the window allows it (a
   // software device, whose presentation engine sends the whole picture to
   // the window every time); false when the frame must go through
   // `acquire` and `blit_and_present`.
-  virtual std::expected<bool, std::string> show_changed_boxes() { return false; }
+  virtual std::expected<bool, PresentError> show_changed_boxes() { return false; }
   virtual AcquireOutcome acquire() = 0;
   // Copies the source texture onto the acquired surface texture and shows it.
-  virtual std::expected<void, std::string> blit_and_present() = 0;
+  virtual std::expected<void, PresentError> blit_and_present() = 0;
   // The window's pixels as the window system holds them, once the frames
   // presented are shown; none when they cannot be read.
   virtual std::optional<ShownPixels> read_window() { return std::nullopt; }
   // The source texture as 0xAARRGGBB words (waits for the device).
-  virtual std::expected<std::vector<std::uint32_t>, std::string> read_source() = 0;
+  virtual std::expected<std::vector<std::uint32_t>, PresentError> read_source() = 0;
 };
 
 }  // namespace viewer::present

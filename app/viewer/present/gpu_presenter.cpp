@@ -107,7 +107,7 @@ bool render_with_budgets(GpuPresenter& presenter, const render::GpuScene& scene,
   if (c.frames_since_change >= 8 && c.frames_since_change % 60 != 0) {
     const auto rendered = gpu.render(scene, presenter.budgets.value_or(kBudgetCeilings), base, false);
     if (!rendered) {
-      render_failure(presenter, rendered.error());
+      render_failure(presenter, display(rendered.error()));
       return false;
     }
     c.frames_since_change = velm_base::saturating_add<std::uint32_t>(c.frames_since_change, 1);
@@ -118,13 +118,13 @@ bool render_with_budgets(GpuPresenter& presenter, const render::GpuScene& scene,
   for (std::uint32_t attempt = 1; attempt <= 3; ++attempt) {
     const auto rendered = gpu.render(scene, budgets, base, true);
     if (!rendered) {
-      if (presenter.fallback_error_memo != rendered.error()) {
-        presenter.fallback_error_memo = rendered.error();
-        presenter.sink.log("gpu_bump_fallback", {{"error", rendered.error()}});
+      if (std::string why = display(rendered.error()); presenter.fallback_error_memo != why) {
+        presenter.fallback_error_memo = why;
+        presenter.sink.log("gpu_bump_fallback", {{"error", std::move(why)}});
       }
       const auto plain = gpu.render(scene, budgets, base, false);
       if (!plain) {
-        render_failure(presenter, plain.error());
+        render_failure(presenter, display(plain.error()));
         return false;
       }
       return true;
@@ -321,7 +321,7 @@ void gpu_reconfigure(GpuPresenter& presenter, std::uint32_t width, std::uint32_t
   presenter.width = w;
   presenter.height = h;
   if (const auto done = presenter.backend->configure_surface(w, h, presenter.no_vsync); !done) {
-    on_gpu_uncaptured_error(presenter, done.error());
+    on_gpu_uncaptured_error(presenter, display(done.error()));
     return;
   }
   presenter.configured = true;
@@ -332,7 +332,7 @@ void ensure_src(GpuPresenter& presenter, std::uint32_t width, std::uint32_t heig
   const std::uint32_t count = ++presenter.counters.ensure_src;
   if (worth_reporting(count)) presenter.sink.log("gpu_ensure_src", {{"w", width}, {"h", height}});
   if (const auto made = presenter.backend->ensure_source(width, height); !made) {
-    on_gpu_uncaptured_error(presenter, made.error());
+    on_gpu_uncaptured_error(presenter, display(made.error()));
     return;
   }
   presenter.source_size = std::pair{width, height};
@@ -465,7 +465,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
     bool recreated = false;
     if (presenter.doc_size != std::pair{size.width, size.height}) {
       if (const auto made = presenter.backend->ensure_doc_texture(size.width, size.height); !made) {
-        on_gpu_uncaptured_error(presenter, made.error());
+        on_gpu_uncaptured_error(presenter, display(made.error()));
         return false;
       }
       presenter.doc_size = std::pair{size.width, size.height};
@@ -491,7 +491,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
                                   : presenter.backend->upload_doc(input.doc, size.width, size.height);
         if (!sent) {
           presenter.doc_whole_sent = false;
-          on_gpu_uncaptured_error(presenter, sent.error());
+          on_gpu_uncaptured_error(presenter, display(sent.error()));
           return false;
         }
         presenter.doc_whole_sent = true;
@@ -560,7 +560,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
   }
   if (resize_probe_switched_on()) gpu_resize_probe(presenter, input);
   if (const auto shown = presenter.backend->show_changed_boxes(); !shown) {
-    on_gpu_uncaptured_error(presenter, shown.error());
+    on_gpu_uncaptured_error(presenter, display(shown.error()));
     return uploaded;
   } else if (*shown) {
     presenter.last_frame_shown = true;
@@ -568,7 +568,7 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
   }
   if (acquire_surface_texture(presenter)) {
     if (const auto shown = presenter.backend->blit_and_present(); !shown) {
-      on_gpu_uncaptured_error(presenter, shown.error());
+      on_gpu_uncaptured_error(presenter, display(shown.error()));
     } else {
       presenter.last_frame_shown = true;
     }
@@ -630,7 +630,7 @@ void present_fallback(Presenter& presenter) {
   presenter.gpu.reset();
 
   const auto to_cpu = [&] {
-    auto cpu = make_cpu ? make_cpu() : std::unexpected(std::string("no window"));
+    auto cpu = make_cpu ? make_cpu() : std::unexpected(window_failed("", "no window"));
     if (!cpu) {
       sink.say(fmt::format(
           "present: --cpu-present cũng thất bại ({}) — không còn đường present nào, bỏ khung", cpu.error()));
@@ -644,7 +644,7 @@ void present_fallback(Presenter& presenter) {
     to_cpu();
     return;
   }
-  auto rebuilt = rebuild ? rebuild(no_vsync, force_gpu) : std::unexpected(std::string("no window"));
+  auto rebuilt = rebuild ? rebuild(no_vsync, force_gpu) : std::unexpected(window_failed("", "no window"));
   if (!rebuilt) {
     sink.say(fmt::format("present: dựng lại GPU thất bại ({}) — chuyển hẳn CPU", rebuilt.error()));
     to_cpu();

@@ -50,8 +50,8 @@ struct GpuCounters {
 class GpuPresenter {
  public:
   // Rebuilds a GPU presenter for the same window (after a lost surface).
-  using Rebuild = std::function<std::expected<GpuPresenterBox, std::string>(bool no_vsync, bool force_gpu)>;
-  using MakeCpu = std::function<std::expected<CpuPresenter, std::string>()>;
+  using Rebuild = std::function<std::expected<GpuPresenterBox, PresentError>(bool no_vsync, bool force_gpu)>;
+  using MakeCpu = std::function<std::expected<CpuPresenter, PresentError>()>;
 
   GpuPresenter(std::unique_ptr<GpuBackend> backend, AdapterFacts facts, bool no_vsync, PresentSink sink);
 
@@ -92,8 +92,8 @@ class GpuPresenter {
 // Builds the GPU presenter for the window over Vulkan: instance, surface,
 // adapter (a software one only with `force_gpu`), device, surface format,
 // blitter and renderer. The error text names the failing step.
-std::expected<GpuPresenterBox, std::string> gpu_presenter_new(SDL_Window* window, bool no_vsync,
-                                                              bool force_gpu);
+std::expected<GpuPresenterBox, PresentError> gpu_presenter_new(SDL_Window* window, bool no_vsync,
+                                                               bool force_gpu);
 
 // Writes "presenter_init" once per process: the GPU kind with its adapter
 // line, or the CPU kind with the rejected adapter's facts when given.

@@ -43,6 +43,8 @@ int probe_failure(std::string_view text) {
   return 1;
 }
 
+int probe_failure(const PresentError& error) { return probe_failure(display(error)); }
+
 }  // namespace
 
 std::uint64_t resident_bytes() {
@@ -56,12 +58,13 @@ std::uint64_t resident_bytes() {
 
 namespace {
 
-std::string software_rejected(const AdapterFacts& facts) {
+PresentError software_rejected(const AdapterFacts& facts) {
   log_presenter_init(PresentKind::Cpu, facts, "software_adapter_rejected");
-  return fmt::format(
-      "cpu-present (adapter từ chối: name={} backend={} device_type={}) — rơi về "
-      "--cpu-present (đặt VELM_FORCE_GPU=1 hoặc dùng --perf-probe để ép chạy)",
-      facts.name, facts.backend, facts.device_type);
+  return present_error(
+      PresentErrorKind::SoftwareRejected,
+      fmt::format("cpu-present (adapter từ chối: name={} backend={} device_type={}) — rơi về "
+                  "--cpu-present (đặt VELM_FORCE_GPU=1 hoặc dùng --perf-probe để ép chạy)",
+                  facts.name, facts.backend, facts.device_type));
 }
 
 GpuPresenterBox finish_presenter(SDL_Window* window, std::unique_ptr<GpuBackend> backend,
@@ -76,8 +79,8 @@ GpuPresenterBox finish_presenter(SDL_Window* window, std::unique_ptr<GpuBackend>
 }
 
 // The second back end, tried when Vulkan gives no adapter at all.
-std::expected<GpuPresenterBox, std::string> gles_presenter_new(SDL_Window* window, bool no_vsync,
-                                                               bool force_gpu) {
+std::expected<GpuPresenterBox, PresentError> gles_presenter_new(SDL_Window* window, bool no_vsync,
+                                                                bool force_gpu) {
   auto gpu = GlesGpu::create(window);
   if (!gpu) return std::unexpected(gpu.error());
   const AdapterFacts facts = (*gpu)->facts();
@@ -87,10 +90,10 @@ std::expected<GpuPresenterBox, std::string> gles_presenter_new(SDL_Window* windo
 
 }  // namespace
 
-std::expected<GpuPresenterBox, std::string> gpu_presenter_new(SDL_Window* window, bool no_vsync,
-                                                              bool force_gpu) {
+std::expected<GpuPresenterBox, PresentError> gpu_presenter_new(SDL_Window* window, bool no_vsync,
+                                                               bool force_gpu) {
   auto gpu = VulkanGpu::create_instance(window);
-  std::expected<AdapterFacts, std::string> facts = std::unexpected(std::string());
+  std::expected<AdapterFacts, PresentError> facts = std::unexpected(PresentError{});
   if (!gpu) {
     facts = std::unexpected(gpu.error());
   } else if (auto surface = (*gpu)->create_surface(); !surface) {
@@ -102,7 +105,8 @@ std::expected<GpuPresenterBox, std::string> gpu_presenter_new(SDL_Window* window
     // No Vulkan adapter: OpenGL ES is the other back end; both failures are named.
     auto gles = gles_presenter_new(window, no_vsync, force_gpu);
     if (gles) return gles;
-    return std::unexpected(fmt::format("{}; {}", facts.error(), gles.error()));
+    facts.error().also.push_back(std::move(gles.error()));
+    return std::unexpected(std::move(facts.error()));
   }
   if (facts->device_type == "Cpu" && !force_gpu) return std::unexpected(software_rejected(*facts));
   if (auto device = (*gpu)->create_device(); !device) return std::unexpected(device.error());
@@ -226,11 +230,11 @@ int gpu_probe_init(SDL_Window* window) {
   stages.start();
   auto gpu = VulkanGpu::create_instance(window);
   const Clock::duration instance_took = stages.took();
-  if (!gpu) return gles_probe_init(window, stages, gpu.error());
+  if (!gpu) return gles_probe_init(window, stages, display(gpu.error()));
   // The Vulkan surface goes before OpenGL ES makes one on the same window.
-  const auto on_gles = [&](std::string why) {
+  const auto on_gles = [&](const PresentError& why) {
     gpu->reset();
-    return gles_probe_init(window, stages, why);
+    return gles_probe_init(window, stages, display(why));
   };
   if (auto surface = (*gpu)->create_surface(); !surface) return on_gles(surface.error());
 
@@ -283,8 +287,8 @@ bool gpu_wanted(bool cpu_present_flag, bool renderer_pref_gpu) {
   return !cpu_present_flag && (force_gpu_env() || renderer_pref_gpu);
 }
 
-std::expected<Presenter, std::string> choose_presenter(SDL_Window* window, bool cpu_present_flag,
-                                                       bool renderer_pref_gpu) {
+std::expected<Presenter, PresentError> choose_presenter(SDL_Window* window, bool cpu_present_flag,
+                                                        bool renderer_pref_gpu) {
   if (gpu_wanted(cpu_present_flag, renderer_pref_gpu)) {
     auto gpu = gpu_presenter_new(window, false, force_gpu_env());
     if (gpu) {
@@ -295,7 +299,7 @@ std::expected<Presenter, std::string> choose_presenter(SDL_Window* window, bool 
     }
     fmt::print(stderr, "present: GPU init thất bại ({}) — rơi về --cpu-present\n", gpu.error());
     log_presenter_init(PresentKind::Cpu, std::nullopt,
-                       fmt::format("gpu_init_failed: {}", diag_text_prefix(gpu.error(), 200)));
+                       fmt::format("gpu_init_failed: {}", diag_text_prefix(display(gpu.error()), 200)));
   } else {
     log_presenter_init(PresentKind::Cpu, std::nullopt,
                        cpu_present_flag ? "cpu_present_flag" : "renderer_pref_cpu");

@@ -23,6 +23,7 @@ std::uint64_t resident_bytes();
 #include <expected>
 #include <string>
 
+#include "viewer/present/present_error.hpp"
 #include "viewer/present/presenter.hpp"
 
 namespace viewer::present {
@@ -34,7 +35,7 @@ bool gpu_wanted(bool cpu_present_flag, bool renderer_pref_gpu);
 // The presenter of a new window: the GPU one when wanted and it starts,
 // else the CPU one; the journal's "presenter_init" says which and why. An
 // error (already said on standard error) when neither can be built.
-std::expected<Presenter, std::string> choose_presenter(SDL_Window* window, bool cpu_present_flag,
-                                                       bool renderer_pref_gpu);
+std::expected<Presenter, PresentError> choose_presenter(SDL_Window* window, bool cpu_present_flag,
+                                                        bool renderer_pref_gpu);
 
 }  // namespace viewer::present

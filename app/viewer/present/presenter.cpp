@@ -43,8 +43,8 @@ void blit_frame(std::span<std::uint32_t> buffer, std::uint32_t width, std::uint3
   }
 }
 
-std::expected<CpuPresenter, std::string> CpuPresenter::create(SDL_Window* window) {
-  if (window == nullptr) return std::unexpected(std::string("no window"));
+std::expected<CpuPresenter, PresentError> CpuPresenter::create(SDL_Window* window) {
+  if (window == nullptr) return std::unexpected(window_failed("", "no window"));
   // On X11, SDL would otherwise load the OpenGL driver and make a context
   // only to ask whether a GL texture should stand in for the framebuffer (a
   // costly part of start-up); our frames are painted on the CPU and go
@@ -54,7 +54,7 @@ std::expected<CpuPresenter, std::string> CpuPresenter::create(SDL_Window* window
       driver != nullptr && std::string_view(driver) == "x11")
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) return std::unexpected(std::string(SDL_GetError()));
+  if (surface == nullptr) return std::unexpected(window_failed("", SDL_GetError()));
   CpuPresenter presenter(window);
   presenter.direct_ = X11Pixels::open(window);
   presenter.width_ = static_cast<std::uint32_t>(std::max(surface->w, 0));

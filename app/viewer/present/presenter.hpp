@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/present/present_error.hpp"
 #include "viewer/render/pixel_box.hpp"
 #include "viewer/render/scroll_reuse.hpp"
 
@@ -57,7 +58,7 @@ enum class PresentKind : std::uint8_t { Cpu, Gpu, Dead };
 class CpuPresenter {
  public:
   // Fails with SDL's text when the window has no framebuffer surface.
-  static std::expected<CpuPresenter, std::string> create(SDL_Window* window);
+  static std::expected<CpuPresenter, PresentError> create(SDL_Window* window);
   // The size frames are shown at; sizes the surface cannot have are refused
   // and the previous size stays.
   void resize(std::uint32_t width, std::uint32_t height);

@@ -110,11 +110,13 @@ VulkanGpu::State::~State() {
     drop_buffer(atlas_staging);
     drop_buffer(instances);
     drop_buffer(readback);
+    drop_shared_buffer();
     if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(device, pipeline, nullptr);
     if (pipeline_layout != VK_NULL_HANDLE) vkDestroyPipelineLayout(device, pipeline_layout, nullptr);
     if (descriptor_pool != VK_NULL_HANDLE) vkDestroyDescriptorPool(device, descriptor_pool, nullptr);
     if (set_layout != VK_NULL_HANDLE) vkDestroyDescriptorSetLayout(device, set_layout, nullptr);
     if (sampler != VK_NULL_HANDLE) vkDestroySampler(device, sampler, nullptr);
+    if (doc_sampler != VK_NULL_HANDLE) vkDestroySampler(device, doc_sampler, nullptr);
     if (render_pass != VK_NULL_HANDLE) vkDestroyRenderPass(device, render_pass, nullptr);
     if (render_pass_kept != VK_NULL_HANDLE) vkDestroyRenderPass(device, render_pass_kept, nullptr);
     if (image_ready != VK_NULL_HANDLE) vkDestroySemaphore(device, image_ready, nullptr);
@@ -131,10 +133,10 @@ VulkanGpu::State::~State() {
   (void)library;
 }
 
-std::expected<void, std::string> VulkanGpu::State::load_device_commands(bool with_swapchain) {
+std::expected<void, PresentError> VulkanGpu::State::load_device_commands(bool with_swapchain) {
 #define VELM_VK_LOAD_DEVICE(name)                                          \
   name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name)); \
-  if (name == nullptr) return std::unexpected(std::string("the Vulkan driver has no command " #name));
+  if (name == nullptr) return std::unexpected(command_missing(#name, "the Vulkan driver"));
   VELM_VK_DEVICE_COMMANDS(VELM_VK_LOAD_DEVICE)
   if (with_swapchain) {
     VELM_VK_SWAPCHAIN_COMMANDS(VELM_VK_LOAD_DEVICE)
@@ -144,8 +146,8 @@ std::expected<void, std::string> VulkanGpu::State::load_device_commands(bool wit
   return {};
 }
 
-std::expected<VkDeviceMemory, std::string> VulkanGpu::State::allocate(const VkMemoryRequirements& needs,
-                                                                      VkMemoryPropertyFlags flags) const {
+std::expected<VkDeviceMemory, PresentError> VulkanGpu::State::allocate(const VkMemoryRequirements& needs,
+                                                                       VkMemoryPropertyFlags flags) const {
   VkPhysicalDeviceMemoryProperties memory{};
   vkGetPhysicalDeviceMemoryProperties(physical, &memory);
   for (std::uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
@@ -157,19 +159,21 @@ std::expected<VkDeviceMemory, std::string> VulkanGpu::State::allocate(const VkMe
     alloc.memoryTypeIndex = i;
     VkDeviceMemory made = VK_NULL_HANDLE;
     if (const VkResult r = vkAllocateMemory(device, &alloc, nullptr, &made); r != VK_SUCCESS) {
-      return std::unexpected(failed_call("vkAllocateMemory", r));
+      return std::unexpected(vulkan_failed("vkAllocateMemory", r));
     }
     return made;
   }
-  return std::unexpected(std::string("no suitable memory type"));
+  return std::unexpected(present_error(PresentErrorKind::Unsupported, "no suitable memory type"));
 }
 
-std::expected<Texture, std::string> VulkanGpu::State::make_texture(std::uint32_t width, std::uint32_t height,
-                                                                   VkFormat format, VkImageUsageFlags usage) {
+std::expected<Texture, PresentError> VulkanGpu::State::make_texture(std::uint32_t width, std::uint32_t height,
+                                                                    VkFormat format,
+                                                                    VkImageUsageFlags usage) {
   const std::uint32_t limit = std::max<std::uint32_t>(properties.limits.maxImageDimension2D, 1);
   if (width == 0 || height == 0 || width > limit || height > limit) {
-    return std::unexpected(
-        fmt::format("texture {}x{} outside the device's limit of {} pixels a side", width, height, limit));
+    return std::unexpected(present_error(
+        PresentErrorKind::TooLarge,
+        fmt::format("texture {}x{} outside the device's limit of {} pixels a side", width, height, limit)));
   }
   Texture t;
   t.width = width;
@@ -186,7 +190,7 @@ std::expected<Texture, std::string> VulkanGpu::State::make_texture(std::uint32_t
   info.usage = usage;
   info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
   if (const VkResult r = vkCreateImage(device, &info, nullptr, &t.image); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateImage", r));
+    return std::unexpected(vulkan_failed("vkCreateImage", r));
   }
   VkMemoryRequirements needs{};
   vkGetImageMemoryRequirements(device, t.image, &needs);
@@ -205,7 +209,7 @@ std::expected<Texture, std::string> VulkanGpu::State::make_texture(std::uint32_t
   view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   if (const VkResult r = vkCreateImageView(device, &view, nullptr, &t.view); r != VK_SUCCESS) {
     drop_texture(t);
-    return std::unexpected(failed_call("vkCreateImageView", r));
+    return std::unexpected(vulkan_failed("vkCreateImageView", r));
   }
   return t;
 }
@@ -217,8 +221,8 @@ void VulkanGpu::State::drop_texture(Texture& t) {
   t = Texture{};
 }
 
-std::expected<HostBuffer, std::string> VulkanGpu::State::make_buffer(VkDeviceSize size,
-                                                                     VkBufferUsageFlags usage) {
+std::expected<HostBuffer, PresentError> VulkanGpu::State::make_buffer(VkDeviceSize size,
+                                                                      VkBufferUsageFlags usage) {
   HostBuffer b;
   b.size = size;
   VkBufferCreateInfo info{};
@@ -227,7 +231,7 @@ std::expected<HostBuffer, std::string> VulkanGpu::State::make_buffer(VkDeviceSiz
   info.usage = usage;
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
   if (const VkResult r = vkCreateBuffer(device, &info, nullptr, &b.buffer); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateBuffer", r));
+    return std::unexpected(vulkan_failed("vkCreateBuffer", r));
   }
   VkMemoryRequirements needs{};
   vkGetBufferMemoryRequirements(device, b.buffer, &needs);
@@ -240,7 +244,7 @@ std::expected<HostBuffer, std::string> VulkanGpu::State::make_buffer(VkDeviceSiz
   vkBindBufferMemory(device, b.buffer, b.memory, 0);
   if (const VkResult r = vkMapMemory(device, b.memory, 0, size, 0, &b.mapped); r != VK_SUCCESS) {
     drop_buffer(b);
-    return std::unexpected(failed_call("vkMapMemory", r));
+    return std::unexpected(vulkan_failed("vkMapMemory", r));
   }
   return b;
 }
@@ -252,8 +256,8 @@ void VulkanGpu::State::drop_buffer(HostBuffer& b) {
   b = HostBuffer{};
 }
 
-std::expected<void, std::string> VulkanGpu::State::ensure_buffer(HostBuffer& buffer, VkDeviceSize size,
-                                                                 VkBufferUsageFlags usage) {
+std::expected<void, PresentError> VulkanGpu::State::ensure_buffer(HostBuffer& buffer, VkDeviceSize size,
+                                                                  VkBufferUsageFlags usage) {
   if (buffer.buffer != VK_NULL_HANDLE && buffer.size >= size) return {};
   drop_buffer(buffer);
   auto made = make_buffer(std::max<VkDeviceSize>(size, 4096), usage);
@@ -262,10 +266,10 @@ std::expected<void, std::string> VulkanGpu::State::ensure_buffer(HostBuffer& buf
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::State::wait_frames() {
+std::expected<void, PresentError> VulkanGpu::State::wait_frames() {
   const std::array<VkFence, 2> fences = {render_done, blit_done};
   if (const VkResult r = vkWaitForFences(device, 2, fences.data(), VK_TRUE, kWaitNanos); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkWaitForFences", r));
+    return std::unexpected(vulkan_failed("vkWaitForFences", r));
   }
   return {};
 }
@@ -273,7 +277,7 @@ std::expected<void, std::string> VulkanGpu::State::wait_frames() {
 void VulkanGpu::State::write_doc_descriptor() {
   std::array<VkDescriptorImageInfo, 2> images{};
   images[0] = {sampler, atlas.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
-  images[1] = {sampler, doc.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
+  images[1] = {doc_sampler, doc.view, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL};
   std::array<VkWriteDescriptorSet, 2> writes{};
   for (std::uint32_t i = 0; i < 2; ++i) {
     writes[i].sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
@@ -297,31 +301,31 @@ void VulkanGpu::State::drop_swapchain(VkSwapchainKHR keep) {
 VulkanGpu::VulkanGpu() : state_(std::make_unique<State>()) {}
 VulkanGpu::~VulkanGpu() = default;
 
-std::expected<std::unique_ptr<VulkanGpu>, std::string> VulkanGpu::create_instance(SDL_Window* window,
-                                                                                  const char* loader) {
+std::expected<std::unique_ptr<VulkanGpu>, PresentError> VulkanGpu::create_instance(SDL_Window* window,
+                                                                                   const char* loader) {
   std::unique_ptr<VulkanGpu> gpu(new VulkanGpu());
   State& s = *gpu->state_;
   s.window = window;
   s.library = dlopen(loader, RTLD_NOW | RTLD_LOCAL);
   if (s.library == nullptr) {
     const char* why = dlerror();
-    return std::unexpected(fmt::format("vulkan: cannot open {} ({})", loader, why != nullptr ? why : "?"));
+    return std::unexpected(library_missing(loader, why != nullptr ? why : "?").within("vulkan"));
   }
   s.get_instance_proc =
       reinterpret_cast<PFN_vkGetInstanceProcAddr>(dlsym(s.library, "vkGetInstanceProcAddr"));
   if (s.get_instance_proc == nullptr) {
-    return std::unexpected(fmt::format("vulkan: {} has no command vkGetInstanceProcAddr", loader));
+    return std::unexpected(command_missing("vkGetInstanceProcAddr", loader).within("vulkan"));
   }
   s.vkCreateInstance =
       reinterpret_cast<PFN_vkCreateInstance>(s.get_instance_proc(VK_NULL_HANDLE, "vkCreateInstance"));
   if (s.vkCreateInstance == nullptr) {
-    return std::unexpected(fmt::format("vulkan: {} has no command vkCreateInstance", loader));
+    return std::unexpected(command_missing("vkCreateInstance", loader).within("vulkan"));
   }
   std::vector<const char*> extensions;
   if (window != nullptr) {
     unsigned count = 0;
     if (SDL_Vulkan_GetInstanceExtensions(window, &count, nullptr) == SDL_FALSE) {
-      return std::unexpected(fmt::format("SDL_Vulkan_GetInstanceExtensions: {}", SDL_GetError()));
+      return std::unexpected(window_failed("SDL_Vulkan_GetInstanceExtensions", SDL_GetError()));
     }
     extensions.resize(count);
     SDL_Vulkan_GetInstanceExtensions(window, &count, extensions.data());
@@ -336,11 +340,11 @@ std::expected<std::unique_ptr<VulkanGpu>, std::string> VulkanGpu::create_instanc
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
   info.ppEnabledExtensionNames = extensions.data();
   if (const VkResult r = s.vkCreateInstance(&info, nullptr, &s.instance); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateInstance", r));
+    return std::unexpected(vulkan_failed("vkCreateInstance", r));
   }
 #define VELM_VK_LOAD_INSTANCE(name)                                              \
   s.name = reinterpret_cast<PFN_##name>(s.get_instance_proc(s.instance, #name)); \
-  if (s.name == nullptr) return std::unexpected(fmt::format("vulkan: {} has no command " #name, loader));
+  if (s.name == nullptr) return std::unexpected(command_missing(#name, loader).within("vulkan"));
   VELM_VK_INSTANCE_COMMANDS(VELM_VK_LOAD_INSTANCE)
   if (window != nullptr) {
     VELM_VK_SURFACE_COMMANDS(VELM_VK_LOAD_INSTANCE)
@@ -349,20 +353,20 @@ std::expected<std::unique_ptr<VulkanGpu>, std::string> VulkanGpu::create_instanc
   return gpu;
 }
 
-std::expected<void, std::string> VulkanGpu::create_surface() {
+std::expected<void, PresentError> VulkanGpu::create_surface() {
   State& s = *state_;
-  if (s.window == nullptr) return std::unexpected(std::string("surface: no window"));
+  if (s.window == nullptr) return std::unexpected(window_failed("", "no window").within("surface"));
   if (SDL_Vulkan_CreateSurface(s.window, s.instance, &s.surface) == SDL_FALSE) {
-    return std::unexpected(fmt::format("surface: {}", SDL_GetError()));
+    return std::unexpected(window_failed("", SDL_GetError()).within("surface"));
   }
   return {};
 }
 
-std::expected<AdapterFacts, std::string> VulkanGpu::pick_adapter() {
+std::expected<AdapterFacts, PresentError> VulkanGpu::pick_adapter() {
   State& s = *state_;
   std::uint32_t count = 0;
   if (const VkResult r = s.vkEnumeratePhysicalDevices(s.instance, &count, nullptr); r != VK_SUCCESS) {
-    return std::unexpected("adapter: " + failed_call("vkEnumeratePhysicalDevices", r));
+    return std::unexpected(vulkan_failed("vkEnumeratePhysicalDevices", r).within("adapter"));
   }
   std::vector<VkPhysicalDevice> devices(count);
   s.vkEnumeratePhysicalDevices(s.instance, &count, devices.data());
@@ -392,13 +396,16 @@ std::expected<AdapterFacts, std::string> VulkanGpu::pick_adapter() {
     }
   }
   if (s.physical == VK_NULL_HANDLE) {
-    return std::unexpected(fmt::format("adapter: none of the {} Vulkan devices can draw{}", count,
-                                       s.surface != VK_NULL_HANDLE ? " and present to this window" : ""));
+    return std::unexpected(
+        present_error(PresentErrorKind::Unsupported,
+                      fmt::format("none of the {} Vulkan devices can draw{}", count,
+                                  s.surface != VK_NULL_HANDLE ? " and present to this window" : ""))
+            .within("adapter"));
   }
   return AdapterFacts{s.properties.deviceName, "Vulkan", device_type_name(s.properties.deviceType)};
 }
 
-std::expected<void, std::string> VulkanGpu::create_device() {
+std::expected<void, PresentError> VulkanGpu::create_device() {
   State& s = *state_;
   const float priority = 1.0f;
   VkDeviceQueueCreateInfo queue{};
@@ -420,6 +427,14 @@ std::expected<void, std::string> VulkanGpu::create_device() {
       return std::string_view(e.extensionName) == VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME;
     });
     if (s.incremental_present) extensions.push_back(VK_KHR_INCREMENTAL_PRESENT_EXTENSION_NAME);
+    // A software device copies its frames straight into the memory it
+    // shares with the X server, where it takes host memory.
+    if (s.properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU &&
+        std::ranges::any_of(offered, [](const VkExtensionProperties& e) {
+          return std::string_view(e.extensionName) == VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME;
+        })) {
+      extensions.push_back(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME);
+    }
   }
   VkDeviceCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
@@ -428,12 +443,17 @@ std::expected<void, std::string> VulkanGpu::create_device() {
   info.enabledExtensionCount = static_cast<std::uint32_t>(extensions.size());
   info.ppEnabledExtensionNames = extensions.empty() ? nullptr : extensions.data();
   if (const VkResult r = s.vkCreateDevice(s.physical, &info, nullptr, &s.device); r != VK_SUCCESS) {
-    return std::unexpected("device: " + failed_call("vkCreateDevice", r));
+    return std::unexpected(vulkan_failed("vkCreateDevice", r).within("device"));
   }
   if (auto loaded = s.load_device_commands(with_surface); !loaded) {
-    return std::unexpected("device: " + loaded.error());
+    return std::unexpected(std::move(loaded.error()).within("device"));
   }
   s.vkGetDeviceQueue(s.device, s.queue_family, 0, &s.queue);
+  if (std::ranges::find(extensions, std::string_view(VK_EXT_EXTERNAL_MEMORY_HOST_EXTENSION_NAME)) !=
+      extensions.end()) {
+    s.vkGetMemoryHostPointerPropertiesEXT = reinterpret_cast<PFN_vkGetMemoryHostPointerPropertiesEXT>(
+        s.vkGetDeviceProcAddr(s.device, "vkGetMemoryHostPointerPropertiesEXT"));
+  }
   if (!with_surface) {
     s.surface_format = {VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR};
     return {};
@@ -444,21 +464,22 @@ std::expected<void, std::string> VulkanGpu::create_device() {
   s.vkGetPhysicalDeviceSurfaceFormatsKHR(s.physical, s.surface, &count, formats.data());
   formats.resize(count);
   if (formats.empty())
-    return std::unexpected(std::string("surface không hỗ trợ định dạng nào trên adapter này"));
+    return std::unexpected(
+        present_error(PresentErrorKind::Unsupported, "surface không hỗ trợ định dạng nào trên adapter này"));
   const auto plain = std::find_if(formats.begin(), formats.end(),
                                   [](const VkSurfaceFormatKHR& f) { return !is_srgb(f.format); });
   s.surface_format = plain != formats.end() ? *plain : formats.front();
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::create_blitter() {
+std::expected<void, PresentError> VulkanGpu::create_blitter() {
   State& s = *state_;
   VkCommandPoolCreateInfo pool{};
   pool.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   pool.queueFamilyIndex = s.queue_family;
   if (const VkResult r = s.vkCreateCommandPool(s.device, &pool, nullptr, &s.pool); r != VK_SUCCESS) {
-    return std::unexpected("blitter: " + failed_call("vkCreateCommandPool", r));
+    return std::unexpected(vulkan_failed("vkCreateCommandPool", r).within("blitter"));
   }
   std::array<VkCommandBuffer, 2> buffers{};
   VkCommandBufferAllocateInfo alloc{};
@@ -467,7 +488,7 @@ std::expected<void, std::string> VulkanGpu::create_blitter() {
   alloc.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   alloc.commandBufferCount = 2;
   if (const VkResult r = s.vkAllocateCommandBuffers(s.device, &alloc, buffers.data()); r != VK_SUCCESS) {
-    return std::unexpected("blitter: " + failed_call("vkAllocateCommandBuffers", r));
+    return std::unexpected(vulkan_failed("vkAllocateCommandBuffers", r).within("blitter"));
   }
   s.render_commands = buffers[0];
   s.blit_commands = buffers[1];
@@ -479,32 +500,33 @@ std::expected<void, std::string> VulkanGpu::create_blitter() {
   if (s.vkCreateFence(s.device, &fence, nullptr, &s.render_done) != VK_SUCCESS ||
       s.vkCreateFence(s.device, &fence, nullptr, &s.blit_done) != VK_SUCCESS ||
       s.vkCreateSemaphore(s.device, &semaphore, nullptr, &s.image_ready) != VK_SUCCESS) {
-    return std::unexpected(std::string("blitter: cannot create its fences"));
+    return std::unexpected(
+        present_error(PresentErrorKind::Unsupported, "cannot create its fences").within("blitter"));
   }
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::wait_idle(std::chrono::milliseconds limit) {
+std::expected<void, PresentError> VulkanGpu::wait_idle(std::chrono::milliseconds limit) {
   State& s = *state_;
   const std::array<VkFence, 2> fences = {s.render_done, s.blit_done};
   const auto nanos = static_cast<std::uint64_t>(std::chrono::nanoseconds(limit).count());
   if (const VkResult r = s.vkWaitForFences(s.device, 2, fences.data(), VK_TRUE, nanos); r != VK_SUCCESS) {
-    return std::unexpected(vk_result_name(r));
+    return std::unexpected(vulkan_failed("", r));
   }
   return {};
 }
 
 std::uint32_t VulkanGpu::max_texture_dim() const { return state_->properties.limits.maxImageDimension2D; }
 
-std::expected<void, std::string> VulkanGpu::configure_surface(std::uint32_t width, std::uint32_t height,
-                                                              bool no_vsync) {
+std::expected<void, PresentError> VulkanGpu::configure_surface(std::uint32_t width, std::uint32_t height,
+                                                               bool no_vsync) {
   State& s = *state_;
   if (s.surface == VK_NULL_HANDLE) return {};
   s.vkDeviceWaitIdle(s.device);
   VkSurfaceCapabilitiesKHR caps{};
   if (const VkResult r = s.vkGetPhysicalDeviceSurfaceCapabilitiesKHR(s.physical, s.surface, &caps);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", r));
+    return std::unexpected(vulkan_failed("vkGetPhysicalDeviceSurfaceCapabilitiesKHR", r));
   }
   VkExtent2D extent{width, height};
   if (caps.currentExtent.width != UINT32_MAX) extent = caps.currentExtent;
@@ -515,7 +537,8 @@ std::expected<void, std::string> VulkanGpu::configure_surface(std::uint32_t widt
   if (extent.width == 0 || extent.height == 0) return {};
   const VkImageUsageFlags usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   if ((caps.supportedUsageFlags & usage) != usage) {
-    return std::unexpected(std::string("surface: its images cannot be copied into"));
+    return std::unexpected(
+        present_error(PresentErrorKind::Unsupported, "its images cannot be copied into").within("surface"));
   }
   std::uint32_t mode_count = 0;
   s.vkGetPhysicalDeviceSurfacePresentModesKHR(s.physical, s.surface, &mode_count, nullptr);
@@ -560,7 +583,7 @@ std::expected<void, std::string> VulkanGpu::configure_surface(std::uint32_t widt
   const VkResult r = s.vkCreateSwapchainKHR(s.device, &info, nullptr, &made);
   s.drop_swapchain(VK_NULL_HANDLE);
   s.acquired = false;
-  if (r != VK_SUCCESS) return std::unexpected(failed_call("vkCreateSwapchainKHR", r));
+  if (r != VK_SUCCESS) return std::unexpected(vulkan_failed("vkCreateSwapchainKHR", r));
   s.swapchain = made;
   s.swap_extent = extent;
   std::uint32_t count = 0;
@@ -577,7 +600,7 @@ std::expected<void, std::string> VulkanGpu::configure_surface(std::uint32_t widt
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::ensure_source(std::uint32_t width, std::uint32_t height) {
+std::expected<void, PresentError> VulkanGpu::ensure_source(std::uint32_t width, std::uint32_t height) {
   State& s = *state_;
   if (s.source.image != VK_NULL_HANDLE && s.source.width == width && s.source.height == height) return {};
   if (auto waited = s.wait_frames(); !waited) return waited;
@@ -585,7 +608,7 @@ std::expected<void, std::string> VulkanGpu::ensure_source(std::uint32_t width, s
   s.framebuffer = VK_NULL_HANDLE;
   s.source_kept = false;
   s.drop_texture(s.source);
-  auto made = s.make_texture(width, height, VK_FORMAT_R8G8B8A8_UNORM,
+  auto made = s.make_texture(width, height, kSourceFormat,
                              VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                                  VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT);
   if (!made) return std::unexpected(made.error());
@@ -599,17 +622,17 @@ std::expected<void, std::string> VulkanGpu::ensure_source(std::uint32_t width, s
   info.height = height;
   info.layers = 1;
   if (const VkResult r = s.vkCreateFramebuffer(s.device, &info, nullptr, &s.framebuffer); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateFramebuffer", r));
+    return std::unexpected(vulkan_failed("vkCreateFramebuffer", r));
   }
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::ensure_doc_texture(std::uint32_t width, std::uint32_t height) {
+std::expected<void, PresentError> VulkanGpu::ensure_doc_texture(std::uint32_t width, std::uint32_t height) {
   State& s = *state_;
   if (auto waited = s.wait_frames(); !waited) return waited;
   s.drop_texture(s.doc);
   auto made = s.make_texture(
-      width, height, VK_FORMAT_B8G8R8A8_UNORM,
+      width, height, kSourceFormat,
       VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
   if (!made) return std::unexpected(made.error());
   s.doc = *made;

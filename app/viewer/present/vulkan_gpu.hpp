@@ -12,6 +12,7 @@
 #include <string>
 
 #include "viewer/present/gpu_backend.hpp"
+#include "viewer/present/present_error.hpp"
 
 struct SDL_Window;
 
@@ -22,43 +23,43 @@ class VulkanGpu final : public GpuBackend {
   // "instance": the loader and an instance with the window's surface
   // extensions (none without a window: offscreen use). The loader's file
   // name is Vulkan's own unless a test names another.
-  static std::expected<std::unique_ptr<VulkanGpu>, std::string> create_instance(
+  static std::expected<std::unique_ptr<VulkanGpu>, PresentError> create_instance(
       SDL_Window* window, const char* loader = "libvulkan.so.1");
   ~VulkanGpu() override;
 
   // "surface: {}" on failure.
-  std::expected<void, std::string> create_surface();
+  std::expected<void, PresentError> create_surface();
   // "adapter: {}" on failure; hardware adapters before software ones.
-  std::expected<AdapterFacts, std::string> pick_adapter();
+  std::expected<AdapterFacts, PresentError> pick_adapter();
   // "device: {}" on failure; also picks the surface format.
-  std::expected<void, std::string> create_device();
-  std::expected<void, std::string> create_blitter();
+  std::expected<void, PresentError> create_device();
+  std::expected<void, PresentError> create_blitter();
   // "vkquad renderer: {}" on failure.
-  std::expected<void, std::string> create_renderer();
+  std::expected<void, PresentError> create_renderer();
   // Waits for all submitted work, at most `limit`.
-  std::expected<void, std::string> wait_idle(std::chrono::milliseconds limit);
+  std::expected<void, PresentError> wait_idle(std::chrono::milliseconds limit);
 
   std::uint32_t max_texture_dim() const override;
-  std::expected<void, std::string> configure_surface(std::uint32_t width, std::uint32_t height,
-                                                     bool no_vsync) override;
-  std::expected<void, std::string> ensure_source(std::uint32_t width, std::uint32_t height) override;
-  std::expected<void, std::string> ensure_doc_texture(std::uint32_t width, std::uint32_t height) override;
-  std::expected<void, std::string> upload_doc(FrameView image, std::uint32_t width,
-                                              std::uint32_t height) override;
-  std::expected<void, std::string> upload_doc_boxes(FrameView image, std::uint32_t width,
-                                                    std::uint32_t height,
-                                                    std::span<const render::PixelBox> boxes) override;
+  std::expected<void, PresentError> configure_surface(std::uint32_t width, std::uint32_t height,
+                                                      bool no_vsync) override;
+  std::expected<void, PresentError> ensure_source(std::uint32_t width, std::uint32_t height) override;
+  std::expected<void, PresentError> ensure_doc_texture(std::uint32_t width, std::uint32_t height) override;
+  std::expected<void, PresentError> upload_doc(FrameView image, std::uint32_t width,
+                                               std::uint32_t height) override;
+  std::expected<void, PresentError> upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                     std::uint32_t height,
+                                                     std::span<const render::PixelBox> boxes) override;
   void next_frame_damage(std::optional<std::vector<render::PixelBox>> boxes) override;
   bool shift_doc(const render::ScrolledArea& area) override;
   void next_frame_shift(std::optional<render::ScrolledArea> area) override;
-  std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene& scene,
-                                                                  const ScratchBudgets& budgets,
-                                                                  render::SceneColour base,
-                                                                  bool with_report) override;
-  std::expected<bool, std::string> show_changed_boxes() override;
+  std::expected<std::optional<ScratchReport>, PresentError> render(const render::GpuScene& scene,
+                                                                   const ScratchBudgets& budgets,
+                                                                   render::SceneColour base,
+                                                                   bool with_report) override;
+  std::expected<bool, PresentError> show_changed_boxes() override;
   AcquireOutcome acquire() override;
-  std::expected<void, std::string> blit_and_present() override;
-  std::expected<std::vector<std::uint32_t>, std::string> read_source() override;
+  std::expected<void, PresentError> blit_and_present() override;
+  std::expected<std::vector<std::uint32_t>, PresentError> read_source() override;
   std::optional<ShownPixels> read_window() override;
 
   struct State;

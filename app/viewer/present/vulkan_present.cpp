@@ -5,7 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,59 +16,156 @@
 
 namespace viewer::present {
 
-std::expected<bool, std::string> VulkanGpu::show_changed_boxes() {
-  State& s = *state_;
-  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || !s.unshown || !s.source_kept ||
-      s.source.width != s.swap_extent.width || s.source.height != s.swap_extent.height)
+std::optional<std::vector<render::PixelBox>> VulkanGpu::State::boxes_to_show(
+    const std::optional<std::vector<render::PixelBox>>& lacking) {
+  if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || source.width != swap_extent.width ||
+      source.height != swap_extent.height || !open_window_pixels())
+    return std::nullopt;
+  const auto w = static_cast<std::int32_t>(source.width);
+  const auto h = static_cast<std::int32_t>(source.height);
+  if (!lacking) return std::vector<render::PixelBox>{{0, 0, w, h}};
+  return render::disjoint_cover(*lacking, w, h, kDamageCell.first, kDamageCell.second);
+}
+
+void VulkanGpu::State::drop_shared_buffer() {
+  shared_buffer.mapped = nullptr;  // the host's memory, never mapped
+  drop_buffer(shared_buffer);
+  shared_host = nullptr;
+}
+
+bool VulkanGpu::State::take_shared(std::span<std::uint32_t> words) {
+  if (vkGetMemoryHostPointerPropertiesEXT == nullptr) return false;
+  if (shared_host == words.data() && shared_buffer.buffer != VK_NULL_HANDLE) return true;
+  drop_shared_buffer();
+  constexpr VkDeviceSize kPiece = VkDeviceSize{1} << 16;
+  const VkDeviceSize size = (VkDeviceSize{words.size_bytes()} + kPiece - 1) / kPiece * kPiece;
+  constexpr auto kHost = VK_EXTERNAL_MEMORY_HANDLE_TYPE_HOST_ALLOCATION_BIT_EXT;
+  VkMemoryHostPointerPropertiesEXT host{};
+  host.sType = VK_STRUCTURE_TYPE_MEMORY_HOST_POINTER_PROPERTIES_EXT;
+  if (vkGetMemoryHostPointerPropertiesEXT(device, kHost, words.data(), &host) != VK_SUCCESS) return false;
+  VkExternalMemoryBufferCreateInfo external{};
+  external.sType = VK_STRUCTURE_TYPE_EXTERNAL_MEMORY_BUFFER_CREATE_INFO;
+  external.handleTypes = kHost;
+  VkBufferCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+  info.pNext = &external;
+  info.size = size;
+  info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  HostBuffer b;
+  b.size = size;
+  if (vkCreateBuffer(device, &info, nullptr, &b.buffer) != VK_SUCCESS) return false;
+  VkMemoryRequirements needs{};
+  vkGetBufferMemoryRequirements(device, b.buffer, &needs);
+  VkPhysicalDeviceMemoryProperties memory{};
+  vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+  for (std::uint32_t i = 0; i < memory.memoryTypeCount && b.memory == VK_NULL_HANDLE; ++i) {
+    if ((needs.memoryTypeBits & host.memoryTypeBits & (1u << i)) == 0 ||
+        (memory.memoryTypes[i].propertyFlags & VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT) == 0)
+      continue;
+    VkImportMemoryHostPointerInfoEXT import{};
+    import.sType = VK_STRUCTURE_TYPE_IMPORT_MEMORY_HOST_POINTER_INFO_EXT;
+    import.handleType = kHost;
+    import.pHostPointer = words.data();
+    VkMemoryAllocateInfo alloc{};
+    alloc.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    alloc.pNext = &import;
+    alloc.allocationSize = size;
+    alloc.memoryTypeIndex = i;
+    if (vkAllocateMemory(device, &alloc, nullptr, &b.memory) != VK_SUCCESS) b.memory = VK_NULL_HANDLE;
+  }
+  if (b.memory == VK_NULL_HANDLE || vkBindBufferMemory(device, b.buffer, b.memory, 0) != VK_SUCCESS) {
+    drop_buffer(b);
     return false;
-  const std::vector<render::PixelBox> boxes = render::disjoint_cover(
-      *s.unshown, static_cast<std::int32_t>(s.source.width), static_cast<std::int32_t>(s.source.height),
-      kDamageCell.first, kDamageCell.second);
-  if (render::box_pixels(boxes) > kPutPixelsAtMost) return false;
-  if (!s.open_window_pixels()) return false;
+  }
+  shared_buffer = b;
+  shared_host = words.data();
+  return true;
+}
+
+void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkBuffer into) {
+  const std::uint32_t w = source.width;
+  const std::uint32_t h = source.height;
+  // The boxes go where the whole picture would put them in the buffer.
+  std::vector<VkBufferImageCopy> regions;
+  regions.reserve(rects.size());
+  for (const VkRect2D& rect : rects) {
+    VkBufferImageCopy region{};
+    region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
+                           static_cast<std::uint32_t>(rect.offset.x)) *
+                          4;
+    region.bufferRowLength = w;
+    region.bufferImageHeight = h;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {rect.offset.x, rect.offset.y, 0};
+    region.imageExtent = {rect.extent.width, rect.extent.height, 1};
+    regions.push_back(region);
+  }
+  if (regions.empty()) return;
+  vkCmdCopyImageToBuffer(cmd, source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, into,
+                         static_cast<std::uint32_t>(regions.size()), regions.data());
+  // The host reads the buffer once the submission is done.
+  VkMemoryBarrier to_host{};
+  to_host.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
+  to_host.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+  vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0,
+                       nullptr, 0, nullptr);
+}
+
+std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
+  State& s = *state_;
+  if (!s.source_kept) return false;
+  const std::optional<std::vector<render::PixelBox>> boxes = s.boxes_to_show(s.unshown);
+  if (!boxes) return false;
   const std::uint32_t w = s.source.width;
   const std::uint32_t h = s.source.height;
-  const std::vector<VkRect2D> rects = surface_rects(boxes, w, h);
+  // A few pixels travel inside the requests; more go through memory the X
+  // server shares, where it offers that.
+  const bool few = render::box_pixels(*boxes) <= kPutPixelsAtMost;
+  std::optional<std::span<std::uint32_t>> shared;
+  if (!few) {
+    shared = s.direct->shared(w, h);
+    if (!shared) return false;
+  }
+  const std::vector<VkRect2D> rects = surface_rects(*boxes, w, h);
   if (!rects.empty()) {
-    if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
-    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
-        !ready) {
-      return std::unexpected(ready.error());
+    // The render's own submission copied the boxes out when it knew them,
+    // into the shared memory itself where the device takes it.
+    const bool into_shared = std::exchange(s.read_into_shared, false);
+    if (std::exchange(s.read_ahead, std::nullopt) == boxes && (!into_shared || shared)) {
+      if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+      if (into_shared) shared.reset();
+    } else {
+      if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+      if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{w} * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+          !ready) {
+        return std::unexpected(ready.error());
+      }
+      VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
+      s.record_readback(cmd, rects, s.readback.buffer);
+      if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
+        return std::unexpected(vulkan_failed("copy of the changed boxes", r));
     }
-    // The boxes go where the whole picture would put them in the buffer.
-    std::vector<VkBufferImageCopy> regions;
-    regions.reserve(rects.size());
+    auto* words = static_cast<std::uint32_t*>(into_shared && !shared ? const_cast<void*>(s.shared_host)
+                                                                     : s.readback.mapped);
     for (const VkRect2D& rect : rects) {
-      VkBufferImageCopy region{};
-      region.bufferOffset = (VkDeviceSize{static_cast<std::uint32_t>(rect.offset.y)} * w +
-                             static_cast<std::uint32_t>(rect.offset.x)) *
-                            4;
-      region.bufferRowLength = w;
-      region.bufferImageHeight = h;
-      region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-      region.imageOffset = {rect.offset.x, rect.offset.y, 0};
-      region.imageExtent = {rect.extent.width, rect.extent.height, 1};
-      regions.push_back(region);
-    }
-    VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
-    s.vkCmdCopyImageToBuffer(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.readback.buffer,
-                             static_cast<std::uint32_t>(regions.size()), regions.data());
-    if (const VkResult r = s.submit_and_wait(cmd, s.blit_done); r != VK_SUCCESS)
-      return std::unexpected(failed_call("copy of the changed boxes", r));
-    // Red, green, blue bytes become the window's 0x00RRGGBB words.
-    s.put_words.resize(std::size_t{w} * h);
-    const auto* rgba = static_cast<const std::uint8_t*>(s.readback.mapped);
-    for (const VkRect2D& rect : rects) {
-      for (std::uint32_t y = 0; y < rect.extent.height; ++y) {
-        const std::size_t row = (std::size_t{static_cast<std::uint32_t>(rect.offset.y)} + y) * w +
-                                static_cast<std::uint32_t>(rect.offset.x);
-        for (std::size_t i = row; i < row + rect.extent.width; ++i) {
-          s.put_words[i] =
-              (std::uint32_t{rgba[i * 4]} << 16) | (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+      const auto x = static_cast<std::uint32_t>(rect.offset.x);
+      for (auto y = static_cast<std::uint32_t>(rect.offset.y); y < rect.offset.y + rect.extent.height; ++y) {
+        std::uint32_t* row = words + std::size_t{y} * w + x;
+        // The source's bytes are the window's words on a little-endian
+        // machine; elsewhere they are turned round.
+        if constexpr (std::endian::native != std::endian::little) {
+          for (std::uint32_t i = 0; i < rect.extent.width; ++i) row[i] = std::byteswap(row[i]);
         }
+        if (shared) std::memcpy(shared->data() + (row - words), row, std::size_t{rect.extent.width} * 4);
       }
     }
-    s.direct->put({s.put_words.data(), w, h, w}, boxes);
+    if (shared || into_shared) {
+      s.direct->put_shared(*boxes);
+    } else {
+      s.direct->put({words, w, h, w}, *boxes);
+    }
   }
   s.unshown = std::vector<render::PixelBox>{};
   return true;
@@ -102,7 +201,7 @@ AcquireOutcome VulkanGpu::acquire() {
   }
 }
 
-std::expected<void, std::string> VulkanGpu::blit_and_present() {
+std::expected<void, PresentError> VulkanGpu::blit_and_present() {
   State& s = *state_;
   if (!s.acquired) return {};
   s.acquired = false;
@@ -137,23 +236,43 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   }
   const VkRect2D all{{0, 0}, {w, h}};
   const std::vector<VkRect2D> rects = lacking ? surface_rects(*lacking, w, h) : std::vector<VkRect2D>{all};
-  std::vector<VkImageBlit> regions;
-  regions.reserve(rects.size());
-  for (const VkRect2D& rect : rects) {
-    VkImageBlit region{};
-    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.srcOffsets[0] = {rect.offset.x, rect.offset.y, 0};
-    region.srcOffsets[1] = {rect.offset.x + static_cast<std::int32_t>(rect.extent.width),
-                            rect.offset.y + static_cast<std::int32_t>(rect.extent.height), 1};
-    region.dstSubresource = region.srcSubresource;
-    region.dstOffsets[0] = region.srcOffsets[0];
-    region.dstOffsets[1] = region.srcOffsets[1];
-    regions.push_back(region);
-  }
-  if (!regions.empty()) {
-    s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
-                     VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
-                     regions.data(), VK_FILTER_NEAREST);
+  if (s.surface_format.format == kSourceFormat) {
+    // The same format: the pixels are copied as they are.
+    std::vector<VkImageCopy> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkImageCopy region{};
+      region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.srcOffset = {rect.offset.x, rect.offset.y, 0};
+      region.dstSubresource = region.srcSubresource;
+      region.dstOffset = region.srcOffset;
+      region.extent = {rect.extent.width, rect.extent.height, 1};
+      regions.push_back(region);
+    }
+    if (!regions.empty()) {
+      s.vkCmdCopyImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                       regions.data());
+    }
+  } else {
+    std::vector<VkImageBlit> regions;
+    regions.reserve(rects.size());
+    for (const VkRect2D& rect : rects) {
+      VkImageBlit region{};
+      region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      region.srcOffsets[0] = {rect.offset.x, rect.offset.y, 0};
+      region.srcOffsets[1] = {rect.offset.x + static_cast<std::int32_t>(rect.extent.width),
+                              rect.offset.y + static_cast<std::int32_t>(rect.extent.height), 1};
+      region.dstSubresource = region.srcSubresource;
+      region.dstOffsets[0] = region.srcOffsets[0];
+      region.dstOffsets[1] = region.srcOffsets[1];
+      regions.push_back(region);
+    }
+    if (!regions.empty()) {
+      s.vkCmdBlitImage(cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, target,
+                       VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                       regions.data(), VK_FILTER_NEAREST);
+    }
   }
   barrier(s, cmd, target, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR,
           VK_ACCESS_TRANSFER_WRITE_BIT, 0, VK_PIPELINE_STAGE_TRANSFER_BIT,
@@ -170,7 +289,7 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   submit.signalSemaphoreCount = 1;
   submit.pSignalSemaphores = &s.present_ready[s.swap_index];
   if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.blit_done); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkQueueSubmit", r));
+    return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   VkPresentInfoKHR present{};
   present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
@@ -200,7 +319,7 @@ std::expected<void, std::string> VulkanGpu::blit_and_present() {
   // An out-of-date or lost surface is met again by the next acquisition.
   if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR &&
       r != VK_ERROR_SURFACE_LOST_KHR) {
-    return std::unexpected(failed_call("vkQueuePresentKHR", r));
+    return std::unexpected(vulkan_failed("vkQueuePresentKHR", r));
   }
   return {};
 }
@@ -213,9 +332,10 @@ std::optional<ShownPixels> VulkanGpu::read_window() {
   return s.direct->read(s.swap_extent.width, s.swap_extent.height);
 }
 
-std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() {
+std::expected<std::vector<std::uint32_t>, PresentError> VulkanGpu::read_source() {
   State& s = *state_;
-  if (s.source.image == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
+  if (s.source.image == VK_NULL_HANDLE)
+    return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
   const VkDeviceSize bytes = VkDeviceSize{s.source.width} * s.source.height * 4;
   auto buffer = s.make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
@@ -228,13 +348,13 @@ std::expected<std::vector<std::uint32_t>, std::string> VulkanGpu::read_source() 
                            &region);
   if (const VkResult r = s.submit_and_wait(cmd, s.render_done); r != VK_SUCCESS) {
     s.drop_buffer(*buffer);
-    return std::unexpected(failed_call("read back", r));
+    return std::unexpected(vulkan_failed("read back", r));
   }
   std::vector<std::uint32_t> words(std::size_t{s.source.width} * s.source.height);
-  const auto* rgba = static_cast<const std::uint8_t*>(buffer->mapped);
+  const auto* bgra = static_cast<const std::uint8_t*>(buffer->mapped);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = (std::uint32_t{rgba[i * 4 + 3]} << 24) | (std::uint32_t{rgba[i * 4]} << 16) |
-               (std::uint32_t{rgba[i * 4 + 1]} << 8) | rgba[i * 4 + 2];
+    words[i] = (std::uint32_t{bgra[i * 4 + 3]} << 24) | (std::uint32_t{bgra[i * 4 + 2]} << 16) |
+               (std::uint32_t{bgra[i * 4 + 1]} << 8) | bgra[i * 4];
   }
   s.drop_buffer(*buffer);
   return words;

@@ -37,11 +37,12 @@ namespace {
 
 // Before the staging buffer is written: the picture fits the texture and
 // the frames that read the buffer are done.
-std::expected<void, std::string> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
-                                                  std::uint32_t height) {
+std::expected<void, PresentError> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                                   std::uint32_t height) {
   if (image.words == nullptr || width > image.width || height > image.height || width != s.doc.width ||
       height != s.doc.height) {
-    return std::unexpected(std::string("document image does not match its texture"));
+    return std::unexpected(
+        present_error(PresentErrorKind::NotReady, "document image does not match its texture"));
   }
   return s.wait_frames();
 }
@@ -72,25 +73,74 @@ void add_damage(std::optional<std::vector<render::PixelBox>>& lacking,
 }
 
 // Makes the scratch image at least width × height.
-std::expected<void, std::string> ensure_shift_scratch(VulkanGpu::State& s, std::uint32_t width,
-                                                      std::uint32_t height) {
+std::expected<void, PresentError> ensure_shift_scratch(VulkanGpu::State& s, std::uint32_t width,
+                                                       std::uint32_t height) {
   if (s.shift_scratch.image != VK_NULL_HANDLE && s.shift_scratch.width >= width &&
       s.shift_scratch.height >= height)
     return {};
   s.drop_texture(s.shift_scratch);
-  auto made = s.make_texture(std::max(width, s.shift_scratch.width), std::max(height, s.shift_scratch.height),
-                             VK_FORMAT_R8G8B8A8_UNORM,
-                             VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  auto made =
+      s.make_texture(std::max(width, s.shift_scratch.width), std::max(height, s.shift_scratch.height),
+                     kSourceFormat, VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   if (!made) return std::unexpected(made.error());
   s.shift_scratch = *made;
   return {};
 }
 
+// A vertical move by a step no shorter than this share of the kept part
+// goes in bands inside the image; any other through the scratch image.
+constexpr std::uint32_t kMoveBandsAtMost = 32;
+
+bool moves_in_bands(const VkRect2D& to, const render::ScrolledArea& area) {
+  if (area.dx != 0 || area.dy == 0) return false;
+  const auto step = static_cast<std::uint32_t>(area.dy < 0 ? -std::int64_t{area.dy} : area.dy);
+  return (to.extent.height + step - 1) / step <= kMoveBandsAtMost;
+}
+
+// Records a vertical move inside the image, in `layout` before and after:
+// bands as tall as the step, each copied from just below (or above) it in a
+// copy of its own, in the order that reads every band before it is written.
+void record_move_in_bands(const VulkanGpu::State& s, VkCommandBuffer cmd, const Texture& texture,
+                          VkImageLayout layout, const VkRect2D& to, const render::ScrolledArea& area) {
+  constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  barrier(s, cmd, texture.image, layout, VK_IMAGE_LAYOUT_GENERAL, kAny,
+          VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  const std::int64_t step = area.dy < 0 ? -std::int64_t{area.dy} : area.dy;
+  const std::int64_t top = to.offset.y;
+  const std::int64_t bottom = top + to.extent.height;
+  for (std::int64_t done = 0; done < bottom - top; done += step) {
+    // Moving up (dy > 0) goes from the top down; moving down, from the bottom up.
+    const std::int64_t y0 = area.dy > 0 ? top + done : std::max(top, bottom - done - step);
+    const std::int64_t y1 = area.dy > 0 ? std::min(bottom, top + done + step) : bottom - done;
+    if (done > 0) {
+      barrier(s, cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, VK_IMAGE_LAYOUT_GENERAL,
+              VK_ACCESS_TRANSFER_WRITE_BIT, VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT,
+              VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
+    }
+    VkImageCopy band{};
+    band.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    band.srcOffset = {to.offset.x, static_cast<std::int32_t>(y0 + area.dy), 0};
+    band.dstSubresource = band.srcSubresource;
+    band.dstOffset = {to.offset.x, static_cast<std::int32_t>(y0), 0};
+    band.extent = {to.extent.width, static_cast<std::uint32_t>(y1 - y0), 1};
+    s.vkCmdCopyImage(cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, texture.image, VK_IMAGE_LAYOUT_GENERAL, 1,
+                     &band);
+  }
+  barrier(s, cmd, texture.image, VK_IMAGE_LAYOUT_GENERAL, layout, VK_ACCESS_TRANSFER_WRITE_BIT, kAny,
+          VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+}
+
 // Records the move of the texture's area (in `layout` before and after):
-// the pixels that stay go to the scratch image and back `dx`, `dy` away, as
-// a copy inside one image must not overlap itself.
+// in bands inside the image where it can, else the pixels that stay go to
+// the scratch image and back `dx`, `dy` away, as a copy inside one image
+// must not overlap itself.
 void record_move(const VulkanGpu::State& s, VkCommandBuffer cmd, const Texture& texture, VkImageLayout layout,
                  const VkRect2D& to, const render::ScrolledArea& area) {
+  if (moves_in_bands(to, area)) {
+    record_move_in_bands(s, cmd, texture, layout, to, area);
+    return;
+  }
   constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
   constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
   barrier(s, cmd, texture.image, layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kAny,
@@ -126,9 +176,9 @@ namespace {
 
 // The pass of a whole frame, which clears the source, and the pass of a
 // frame of damaged boxes, which keeps it.
-std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_render_passes(VulkanGpu::State& s) {
   VkAttachmentDescription colour{};
-  colour.format = VK_FORMAT_R8G8B8A8_UNORM;
+  colour.format = kSourceFormat;
   colour.samples = VK_SAMPLE_COUNT_1_BIT;
   colour.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
   colour.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
@@ -157,7 +207,7 @@ std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   pass.dependencyCount = 1;
   pass.pDependencies = &after;
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateRenderPass", r));
+    return std::unexpected(vulkan_failed("vkCreateRenderPass", r));
   }
   // The pass of a frame of damaged boxes keeps the source's pixels, which
   // the last frame left ready to be copied from (and may be copying).
@@ -174,14 +224,14 @@ std::expected<void, std::string> create_render_passes(VulkanGpu::State& s) {
   pass.pDependencies = kept_dependencies.data();
   if (const VkResult r = s.vkCreateRenderPass(s.device, &pass, nullptr, &s.render_pass_kept);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateRenderPass", r));
+    return std::unexpected(vulkan_failed("vkCreateRenderPass", r));
   }
   return {};
 }
 
-// The sampler, the descriptor set of the atlas and the document picture,
+// The samplers, the descriptor set of the atlas and the document picture,
 // and the pipeline layout.
-std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_bindings(VulkanGpu::State& s) {
   VkSamplerCreateInfo sampler{};
   sampler.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
   sampler.magFilter = VK_FILTER_LINEAR;
@@ -191,7 +241,14 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   sampler.addressModeV = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_CLAMP_TO_EDGE;
   if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.sampler); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateSampler", r));
+    return std::unexpected(vulkan_failed("vkCreateSampler", r));
+  }
+  // The document picture lies on the pixel grid at its own size: each
+  // pixel takes its texel, which the nearest one gives at less cost.
+  sampler.magFilter = VK_FILTER_NEAREST;
+  sampler.minFilter = VK_FILTER_NEAREST;
+  if (const VkResult r = s.vkCreateSampler(s.device, &sampler, nullptr, &s.doc_sampler); r != VK_SUCCESS) {
+    return std::unexpected(vulkan_failed("vkCreateSampler", r));
   }
 
   std::array<VkDescriptorSetLayoutBinding, 2> bindings{};
@@ -207,7 +264,7 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   set_layout.pBindings = bindings.data();
   if (const VkResult r = s.vkCreateDescriptorSetLayout(s.device, &set_layout, nullptr, &s.set_layout);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateDescriptorSetLayout", r));
+    return std::unexpected(vulkan_failed("vkCreateDescriptorSetLayout", r));
   }
   VkDescriptorPoolSize pool_size{VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER, 2};
   VkDescriptorPoolCreateInfo pool{};
@@ -217,7 +274,7 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   pool.pPoolSizes = &pool_size;
   if (const VkResult r = s.vkCreateDescriptorPool(s.device, &pool, nullptr, &s.descriptor_pool);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreateDescriptorPool", r));
+    return std::unexpected(vulkan_failed("vkCreateDescriptorPool", r));
   }
   VkDescriptorSetAllocateInfo set_alloc{};
   set_alloc.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
@@ -226,7 +283,7 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   set_alloc.pSetLayouts = &s.set_layout;
   if (const VkResult r = s.vkAllocateDescriptorSets(s.device, &set_alloc, &s.descriptor_set);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkAllocateDescriptorSets", r));
+    return std::unexpected(vulkan_failed("vkAllocateDescriptorSets", r));
   }
 
   VkPushConstantRange push{VK_SHADER_STAGE_VERTEX_BIT, 0, sizeof(float) * 2};
@@ -238,13 +295,13 @@ std::expected<void, std::string> create_bindings(VulkanGpu::State& s) {
   layout.pPushConstantRanges = &push;
   if (const VkResult r = s.vkCreatePipelineLayout(s.device, &layout, nullptr, &s.pipeline_layout);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkCreatePipelineLayout", r));
+    return std::unexpected(vulkan_failed("vkCreatePipelineLayout", r));
   }
   return {};
 }
 
 // The one pipeline: the quad shaders over instances, premultiplied blending.
-std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_pipeline(VulkanGpu::State& s) {
   const auto module_of = [&](const std::uint32_t* code, std::size_t bytes) {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
@@ -259,7 +316,7 @@ std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
   if (vert == VK_NULL_HANDLE || frag == VK_NULL_HANDLE) {
     if (vert != VK_NULL_HANDLE) s.vkDestroyShaderModule(s.device, vert, nullptr);
     if (frag != VK_NULL_HANDLE) s.vkDestroyShaderModule(s.device, frag, nullptr);
-    return std::unexpected(std::string("vkCreateShaderModule failed"));
+    return std::unexpected(present_error(PresentErrorKind::Unsupported, "vkCreateShaderModule failed"));
   }
   std::array<VkPipelineShaderStageCreateInfo, 2> stages{};
   stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
@@ -333,31 +390,26 @@ std::expected<void, std::string> create_pipeline(VulkanGpu::State& s) {
       s.vkCreateGraphicsPipelines(s.device, VK_NULL_HANDLE, 1, &pipeline, nullptr, &s.pipeline);
   s.vkDestroyShaderModule(s.device, vert, nullptr);
   s.vkDestroyShaderModule(s.device, frag, nullptr);
-  if (made != VK_SUCCESS) return std::unexpected(failed_call("vkCreateGraphicsPipelines", made));
+  if (made != VK_SUCCESS) return std::unexpected(vulkan_failed("vkCreateGraphicsPipelines", made));
   return {};
 }
 
 // The atlas and a first document texture, cleared and ready to sample.
-std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
+std::expected<void, PresentError> create_textures(VulkanGpu::State& s) {
   const std::uint32_t atlas_side =
       std::min(kAtlasSide, std::max<std::uint32_t>(s.properties.limits.maxImageDimension2D, 1));
   auto atlas = s.make_texture(atlas_side, atlas_side, VK_FORMAT_B8G8R8A8_UNORM,
                               VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   if (!atlas) return std::unexpected(atlas.error());
   s.atlas = *atlas;
-  auto doc = s.make_texture(1, 1, VK_FORMAT_B8G8R8A8_UNORM,
-                            VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
+  // The picture has the source's format: its boxes are copied into it as they are.
+  auto doc =
+      s.make_texture(1, 1, kSourceFormat, VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT);
   if (!doc) return std::unexpected(doc.error());
   s.doc = *doc;
   // Both textures start cleared and ready to sample.
-  VkCommandBuffer cmd = s.render_commands;
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
-  s.vkResetFences(s.device, 1, &s.render_done);
-  s.vkResetCommandBuffer(cmd, 0);
-  s.vkBeginCommandBuffer(cmd, &begin);
+  VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   const VkClearColorValue clear{};
   const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   for (Texture* t : {&s.atlas, &s.doc}) {
@@ -365,13 +417,8 @@ std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
       s.vkCmdClearColorImage(cmd, t->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, &clear, 1, &range);
     });
   }
-  s.vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkQueueSubmit", r));
+  if (const VkResult r = s.submit(cmd, s.render_done); r != VK_SUCCESS) {
+    return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.atlas_clear_pending = false;
   s.write_doc_descriptor();
@@ -380,10 +427,10 @@ std::expected<void, std::string> create_textures(VulkanGpu::State& s) {
 
 }  // namespace
 
-std::expected<void, std::string> VulkanGpu::create_renderer() {
+std::expected<void, PresentError> VulkanGpu::create_renderer() {
   State& s = *state_;
-  const auto fail = [](std::string why) {
-    return std::unexpected(fmt::format("{} renderer: {}", kRendererName, why));
+  const auto fail = [](PresentError why) {
+    return std::unexpected(std::move(why).within(fmt::format("{} renderer", kRendererName)));
   };
 
   for (const auto step : {create_render_passes, create_bindings, create_pipeline, create_textures}) {
@@ -407,8 +454,8 @@ bool VulkanGpu::shift_doc(const render::ScrolledArea& area) {
   return true;
 }
 
-std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
-                                                       std::uint32_t height) {
+std::expected<void, PresentError> VulkanGpu::upload_doc(FrameView image, std::uint32_t width,
+                                                        std::uint32_t height) {
   State& s = *state_;
   if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
@@ -424,9 +471,9 @@ std::expected<void, std::string> VulkanGpu::upload_doc(FrameView image, std::uin
   return {};
 }
 
-std::expected<void, std::string> VulkanGpu::upload_doc_boxes(FrameView image, std::uint32_t width,
-                                                             std::uint32_t height,
-                                                             std::span<const render::PixelBox> boxes) {
+std::expected<void, PresentError> VulkanGpu::upload_doc_boxes(FrameView image, std::uint32_t width,
+                                                              std::uint32_t height,
+                                                              std::span<const render::PixelBox> boxes) {
   State& s = *state_;
   if (auto free = doc_staging_free(s, image, width, height); !free) return free;
   const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
@@ -561,7 +608,7 @@ SceneInstances scene_instances(VulkanGpu::State& s, const render::GpuScene& scen
 }
 
 // The new images' pixels in the staging buffer, with where each goes.
-std::expected<std::vector<VkBufferImageCopy>, std::string> stage_atlas_uploads(
+std::expected<std::vector<VkBufferImageCopy>, PresentError> stage_atlas_uploads(
     VulkanGpu::State& s, std::span<const AtlasUpload> uploads) {
   VkDeviceSize upload_bytes = 0;
   for (const AtlasUpload& u : uploads) upload_bytes += VkDeviceSize{u.pixels->width} * u.pixels->height * 4;
@@ -690,14 +737,67 @@ void record_draw(VulkanGpu::State& s, VkCommandBuffer cmd, bool in_boxes,
   }
 }
 
+// The document picture's place when the scene is the picture alone and
+// every box lies inside it: those boxes are the picture's texels, copied
+// rather than drawn. None otherwise.
+std::optional<VkOffset2D> doc_alone_covering(const VulkanGpu::State& s, const render::GpuScene& scene,
+                                             std::span<const VkRect2D> rects) {
+  if (scene.items.size() != 1) return std::nullopt;
+  const auto* doc = std::get_if<render::SceneDocImage>(&scene.items.front());
+  if (doc == nullptr) return std::nullopt;
+  const std::int64_t x1 = std::int64_t{doc->x} + s.doc.width;
+  const std::int64_t y1 = std::int64_t{doc->y} + s.doc.height;
+  for (const VkRect2D& rect : rects) {
+    if (rect.offset.x < doc->x || rect.offset.y < doc->y ||
+        rect.offset.x + std::int64_t{rect.extent.width} > x1 ||
+        rect.offset.y + std::int64_t{rect.extent.height} > y1)
+      return std::nullopt;
+  }
+  return VkOffset2D{doc->x, doc->y};
+}
+
+// Copies the boxes of the document texture, placed at `at`, into the source
+// (left ready to be copied from, as a render leaves it).
+void record_doc_copy(VulkanGpu::State& s, VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkOffset2D at,
+                     bool whole) {
+  if (rects.empty()) return;
+  constexpr VkAccessFlags kAny = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+  constexpr VkPipelineStageFlags kAll = VK_PIPELINE_STAGE_ALL_COMMANDS_BIT;
+  // A whole frame keeps nothing of the source (which may be new).
+  barrier(s, cmd, s.source.image, whole ? VK_IMAGE_LAYOUT_UNDEFINED : VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+          VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, kAny, VK_ACCESS_TRANSFER_WRITE_BIT, kAll,
+          VK_PIPELINE_STAGE_TRANSFER_BIT);
+  barrier(s, cmd, s.doc.image, s.doc.layout, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, kAny,
+          VK_ACCESS_TRANSFER_READ_BIT, kAll, VK_PIPELINE_STAGE_TRANSFER_BIT);
+  std::vector<VkImageCopy> regions;
+  regions.reserve(rects.size());
+  for (const VkRect2D& rect : rects) {
+    VkImageCopy region{};
+    region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.srcOffset = {rect.offset.x - at.x, rect.offset.y - at.y, 0};
+    region.dstSubresource = region.srcSubresource;
+    region.dstOffset = {rect.offset.x, rect.offset.y, 0};
+    region.extent = {rect.extent.width, rect.extent.height, 1};
+    regions.push_back(region);
+  }
+  s.vkCmdCopyImage(cmd, s.doc.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.source.image,
+                   VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, static_cast<std::uint32_t>(regions.size()),
+                   regions.data());
+  barrier(s, cmd, s.doc.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s.doc.layout,
+          VK_ACCESS_TRANSFER_READ_BIT, kAny, VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+  barrier(s, cmd, s.source.image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
+          VK_ACCESS_TRANSFER_WRITE_BIT, kAny, VK_PIPELINE_STAGE_TRANSFER_BIT, kAll);
+}
+
 }  // namespace
 
-std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const render::GpuScene& scene,
-                                                                           const ScratchBudgets& budgets,
-                                                                           render::SceneColour base,
-                                                                           bool with_report) {
+std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(const render::GpuScene& scene,
+                                                                            const ScratchBudgets& budgets,
+                                                                            render::SceneColour base,
+                                                                            bool with_report) {
   State& s = *state_;
-  if (s.framebuffer == VK_NULL_HANDLE) return std::unexpected(std::string("no source texture"));
+  if (s.framebuffer == VK_NULL_HANDLE)
+    return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
   // Only the damaged boxes are rendered when the source still holds the
   // last render; the source holds no whole render again until this one is
@@ -713,10 +813,30 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   const std::optional<VkRect2D> doc_moved =
       doc_shift ? moved_part(*doc_shift, s.doc.width, s.doc.height) : std::nullopt;
   if (!in_boxes) shift.reset();
+  // A frame of the picture alone, where the last one put it, changes the
+  // source only where the picture changed or moved: those boxes are copied
+  // from it as they are, and nothing is moved or drawn.
+  std::vector<VkRect2D> copy_rects;
+  std::optional<VkOffset2D> copy_at;
+  if (in_boxes) {
+    std::vector<render::PixelBox> changed = *damage;
+    if (shift) changed.push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+    const auto w = static_cast<std::int32_t>(s.source.width);
+    const auto h = static_cast<std::int32_t>(s.source.height);
+    copy_rects = surface_rects(render::disjoint_cover(changed, w, h, kDamageCell.first, kDamageCell.second),
+                               s.source.width, s.source.height);
+    copy_at = doc_alone_covering(s, scene, copy_rects);
+  } else {
+    // A whole frame of a picture that covers the source is the picture.
+    copy_rects = {VkRect2D{{0, 0}, {s.source.width, s.source.height}}};
+    copy_at = doc_alone_covering(s, scene, copy_rects);
+  }
   const std::optional<VkRect2D> source_moved =
-      shift ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
-  for (const std::optional<VkRect2D>& moved : {doc_moved, source_moved}) {
-    if (!moved) continue;
+      shift && !copy_at ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
+  const std::pair<std::optional<VkRect2D>, std::optional<render::ScrolledArea>> moves[] = {
+      {doc_moved, doc_shift}, {source_moved, shift}};
+  for (const auto& [moved, area] : moves) {
+    if (!moved || moves_in_bands(*moved, *area)) continue;
     if (auto ready = ensure_shift_scratch(s, moved->extent.width, moved->extent.height); !ready)
       return std::unexpected(ready.error());
   }
@@ -753,30 +873,57 @@ std::expected<std::optional<ScratchReport>, std::string> VulkanGpu::render(const
   auto regions = stage_atlas_uploads(s, built.uploads);
   if (!regions) return std::unexpected(regions.error());
 
+  // What moved changed too, for every copy that holds the last frame.
+  if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+  // The boxes this frame will send straight to the window, copied out in
+  // the same submission.
+  s.read_ahead.reset();
+  s.read_into_shared = false;
+  std::optional<std::vector<render::PixelBox>> will_lack = s.unshown;
+  add_damage(will_lack, damage);
+  std::optional<std::vector<render::PixelBox>> to_show = s.boxes_to_show(will_lack);
+  // Many boxes go into the memory shared with the X server, once the server
+  // is done with what it held, where the device takes that memory.
+  bool into_shared = false;
+  if (to_show && render::box_pixels(*to_show) > kPutPixelsAtMost && s.vkGetMemoryHostPointerPropertiesEXT) {
+    if (const auto shared = s.direct->shared(s.source.width, s.source.height))
+      into_shared = s.take_shared(*shared);
+  }
+  if (to_show && !into_shared) {
+    if (auto ready = s.ensure_buffer(s.readback, VkDeviceSize{s.source.width} * s.source.height * 4,
+                                     VK_BUFFER_USAGE_TRANSFER_DST_BIT);
+        !ready) {
+      return std::unexpected(ready.error());
+    }
+  }
+
   VkCommandBuffer cmd = s.begin_commands(s.render_commands, s.render_done);
   if (doc_moved) record_move(s, cmd, s.doc, s.doc.layout, *doc_moved, *doc_shift);
   record_uploads(s, cmd, *regions);
   if (source_moved)
     record_move(s, cmd, s.source, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, *source_moved, *shift);
-  record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
-  s.vkEndCommandBuffer(cmd);
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &cmd;
-  if (const VkResult r = s.vkQueueSubmit(s.queue, 1, &submit, s.render_done); r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkQueueSubmit", r));
+  if (copy_at) {
+    record_doc_copy(s, cmd, copy_rects, *copy_at, !in_boxes);
+  } else {
+    record_draw(s, cmd, in_boxes, kept_rects, base, drawn);
+  }
+  if (to_show) {
+    s.record_readback(cmd, surface_rects(*to_show, s.source.width, s.source.height),
+                      into_shared ? s.shared_buffer.buffer : s.readback.buffer);
+  }
+  if (const VkResult r = s.submit(cmd, s.render_done); r != VK_SUCCESS) {
+    return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.source_kept = true;
-  // What moved changed too, for every copy that holds the last frame.
-  if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+  s.read_ahead = std::move(to_show);
+  s.read_into_shared = into_shared;
   for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
   add_damage(s.unpresented, damage);
   add_damage(s.unshown, damage);
   if (!with_report) return std::optional<ScratchReport>{};
   if (const VkResult r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
       r != VK_SUCCESS) {
-    return std::unexpected(failed_call("vkWaitForFences", r));
+    return std::unexpected(vulkan_failed("vkWaitForFences", r));
   }
   return std::optional<ScratchReport>{report};
 }

@@ -33,6 +33,10 @@ inline constexpr std::uint64_t kAcquireNanos = 1'000'000'000ull;
 inline constexpr std::uint32_t kTile = 16;
 // The grid boxes of several frames are laid on before a copy.
 inline constexpr std::pair<std::int32_t, std::int32_t> kDamageCell{32, 8};
+// The source's format: blue, green, red, alpha bytes, which on a
+// little-endian machine are the window's 0xAARRGGBB words as they lie in
+// memory and the usual format of a swapchain (then copied, not blitted).
+inline constexpr VkFormat kSourceFormat = VK_FORMAT_B8G8R8A8_UNORM;
 
 // Commands of the instance, then those of the device; surface and swapchain
 // commands are looked up only when a window is used.
@@ -126,10 +130,6 @@ inline constexpr std::pair<std::int32_t, std::int32_t> kDamageCell{32, 8};
 
 #define VELM_VK_DECLARE(name) PFN_##name name = nullptr;
 
-inline std::string failed_call(std::string_view call, VkResult result) {
-  return fmt::format("{}: {}", call, vk_result_name(result));
-}
-
 struct Texture {
   VkImage image = VK_NULL_HANDLE;
   VkDeviceMemory memory = VK_NULL_HANDLE;
@@ -205,6 +205,7 @@ struct VulkanGpu::State {
   VkPipelineLayout pipeline_layout = VK_NULL_HANDLE;
   VkPipeline pipeline = VK_NULL_HANDLE;
   VkSampler sampler = VK_NULL_HANDLE;
+  VkSampler doc_sampler = VK_NULL_HANDLE;
 
   Texture source;
   VkFramebuffer framebuffer = VK_NULL_HANDLE;
@@ -249,20 +250,28 @@ struct VulkanGpu::State {
   std::unique_ptr<X11Pixels> direct;
   bool direct_tried = false;
   HostBuffer readback;
-  std::vector<std::uint32_t> put_words;
+  // The boxes the last render's own submission copied into `readback`, or
+  // into the window's shared memory when `read_into_shared`.
+  std::optional<std::vector<render::PixelBox>> read_ahead;
+  bool read_into_shared = false;
+  // The window's shared memory taken as a buffer the device copies into
+  // (a software device that takes host memory), and where it lies.
+  PFN_vkGetMemoryHostPointerPropertiesEXT vkGetMemoryHostPointerPropertiesEXT = nullptr;
+  HostBuffer shared_buffer;
+  const void* shared_host = nullptr;
 
   ~State();
-  std::expected<void, std::string> load_device_commands(bool with_swapchain);
-  std::expected<VkDeviceMemory, std::string> allocate(const VkMemoryRequirements& needs,
-                                                      VkMemoryPropertyFlags flags) const;
-  std::expected<Texture, std::string> make_texture(std::uint32_t width, std::uint32_t height, VkFormat format,
-                                                   VkImageUsageFlags usage);
+  std::expected<void, PresentError> load_device_commands(bool with_swapchain);
+  std::expected<VkDeviceMemory, PresentError> allocate(const VkMemoryRequirements& needs,
+                                                       VkMemoryPropertyFlags flags) const;
+  std::expected<Texture, PresentError> make_texture(std::uint32_t width, std::uint32_t height,
+                                                    VkFormat format, VkImageUsageFlags usage);
   void drop_texture(Texture& texture);
-  std::expected<HostBuffer, std::string> make_buffer(VkDeviceSize size, VkBufferUsageFlags usage);
+  std::expected<HostBuffer, PresentError> make_buffer(VkDeviceSize size, VkBufferUsageFlags usage);
   void drop_buffer(HostBuffer& buffer);
-  std::expected<void, std::string> ensure_buffer(HostBuffer& buffer, VkDeviceSize size,
-                                                 VkBufferUsageFlags usage);
-  std::expected<void, std::string> wait_frames();
+  std::expected<void, PresentError> ensure_buffer(HostBuffer& buffer, VkDeviceSize size,
+                                                  VkBufferUsageFlags usage);
+  std::expected<void, PresentError> wait_frames();
   void write_doc_descriptor();
   void drop_swapchain(VkSwapchainKHR keep);
   // The command buffer emptied and begun for one submission, its fence unsignalled.
@@ -275,17 +284,33 @@ struct VulkanGpu::State {
     vkBeginCommandBuffer(cmd, &begin);
     return cmd;
   }
-  // Ends the command buffer, submits it and waits for it.
-  VkResult submit_and_wait(VkCommandBuffer cmd, VkFence fence) {
+  // Ends the command buffer and submits it, the fence signalled when it is done.
+  VkResult submit(VkCommandBuffer cmd, VkFence fence) {
     vkEndCommandBuffer(cmd);
-    VkSubmitInfo submit{};
-    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-    submit.commandBufferCount = 1;
-    submit.pCommandBuffers = &cmd;
-    VkResult r = vkQueueSubmit(queue, 1, &submit, fence);
+    VkSubmitInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    info.commandBufferCount = 1;
+    info.pCommandBuffers = &cmd;
+    return vkQueueSubmit(queue, 1, &info, fence);
+  }
+  // The same, then waits for it.
+  VkResult submit_and_wait(VkCommandBuffer cmd, VkFence fence) {
+    VkResult r = submit(cmd, fence);
     if (r == VK_SUCCESS) r = vkWaitForFences(device, 1, &fence, VK_TRUE, kWaitNanos);
     return r;
   }
+  // The boxes a frame lacking these (none: all) would send to the window
+  // straight from the source, on a software device whose window takes
+  // them; none when frames go through the swapchain.
+  std::optional<std::vector<render::PixelBox>> boxes_to_show(
+      const std::optional<std::vector<render::PixelBox>>& lacking);
+  // Records the copy of the source's boxes into `readback`, where the whole
+  // picture would put them, for the host to read.
+  void record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkBuffer into);
+  // The window's shared memory (`words`, from a page on to a whole 64 KiB)
+  // as `shared_buffer`; false when the device cannot take it.
+  bool take_shared(std::span<std::uint32_t> words);
+  void drop_shared_buffer();
   // The window's pixels, opened on first use; false when there are none.
   bool open_window_pixels() {
     if (!direct_tried) {

@@ -7,18 +7,20 @@
 
 namespace viewer::present {
 
-std::expected<X11Handles, std::string> x11_handles(SDL_Window* window) {
+std::expected<X11Handles, PresentError> x11_handles(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE)
-    return std::unexpected(fmt::format("surface: {}", SDL_GetError()));
+    return std::unexpected(window_failed("", SDL_GetError()).within("surface"));
 #if defined(SDL_VIDEO_DRIVER_X11)
   if (info.subsystem == SDL_SYSWM_X11) {
     return X11Handles{static_cast<void*>(info.info.x11.display),
                       static_cast<std::uintptr_t>(info.info.x11.window)};
   }
 #endif
-  return std::unexpected(std::string("surface: the OpenGL ES back end draws only into X11 windows"));
+  return std::unexpected(
+      present_error(PresentErrorKind::Unsupported, "the OpenGL ES back end draws only into X11 windows")
+          .within("surface"));
 }
 
 }  // namespace viewer::present

@@ -7,6 +7,8 @@
 #include <expected>
 #include <string>
 
+#include "viewer/present/present_error.hpp"
+
 struct SDL_Window;
 
 namespace viewer::present {
@@ -17,6 +19,6 @@ struct X11Handles {
 };
 
 // "surface: …" when SDL cannot tell or the window is not an X11 one.
-std::expected<X11Handles, std::string> x11_handles(SDL_Window* window);
+std::expected<X11Handles, PresentError> x11_handles(SDL_Window* window);
 
 }  // namespace viewer::present

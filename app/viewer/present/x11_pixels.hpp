@@ -36,6 +36,15 @@ class X11Pixels {
   // Sends the boxes (cut to the picture) at the same place in the window
   // and flushes the connection without waiting for a reply.
   void put(FrameView picture, std::span<const render::PixelBox> boxes);
+  // A width × height picture in memory the X server shares (MIT-SHM), free
+  // to be written: the server is done with what the last `put_shared` sent
+  // from it. The words are kept between calls of the same size; the memory
+  // starts on a page and runs on to a whole 64 KiB. None when the server
+  // shares no memory with this process.
+  std::optional<std::span<std::uint32_t>> shared(std::uint32_t width, std::uint32_t height);
+  // Sends the boxes of the shared picture at the same place in the window;
+  // the server reads them after this returns (the next `shared` waits).
+  void put_shared(std::span<const render::PixelBox> boxes);
   // At most the window's top-left width × height pixels as the X server
   // holds them after every request sent before: the part on the screen
   // (the rest has no pixels); none when they cannot be read.

@@ -43,6 +43,7 @@ void main() {
   } else if (kind < 2.5) {
     out_colour = textureLod(atlas, v_uv, 0.0);
   } else {
-    out_colour = textureLod(doc, v_uv, 0.0);
+    // The document picture is opaque: its alpha byte is not read.
+    out_colour = vec4(textureLod(doc, v_uv, 0.0).rgb, 1.0);
   }
 }

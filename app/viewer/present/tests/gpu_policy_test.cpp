@@ -38,21 +38,21 @@ class FakeGpu final : public GpuBackend {
  public:
   explicit FakeGpu(std::shared_ptr<Script> script) : s_(std::move(script)) {}
   std::uint32_t max_texture_dim() const override { return s_->max_dim; }
-  std::expected<void, std::string> configure_surface(std::uint32_t w, std::uint32_t h, bool) override {
+  std::expected<void, PresentError> configure_surface(std::uint32_t w, std::uint32_t h, bool) override {
     ++s_->configures;
     s_->configured_sizes.emplace_back(w, h);
     return {};
   }
-  std::expected<void, std::string> ensure_source(std::uint32_t, std::uint32_t) override { return {}; }
-  std::expected<void, std::string> ensure_doc_texture(std::uint32_t w, std::uint32_t h) override {
+  std::expected<void, PresentError> ensure_source(std::uint32_t, std::uint32_t) override { return {}; }
+  std::expected<void, PresentError> ensure_doc_texture(std::uint32_t w, std::uint32_t h) override {
     s_->doc_textures.emplace_back(w, h);
     return {};
   }
-  std::expected<void, std::string> upload_doc(FrameView, std::uint32_t, std::uint32_t) override {
+  std::expected<void, PresentError> upload_doc(FrameView, std::uint32_t, std::uint32_t) override {
     ++s_->uploads;
     return {};
   }
-  std::expected<std::optional<ScratchReport>, std::string> render(const render::GpuScene&,
+  std::expected<std::optional<ScratchReport>, PresentError> render(const render::GpuScene&,
                                                                   const ScratchBudgets& budgets,
                                                                   render::SceneColour,
                                                                   bool with_report) override {
@@ -61,7 +61,7 @@ class FakeGpu final : public GpuBackend {
     if (!s_->render_errors.empty()) {
       std::string error = s_->render_errors.front();
       s_->render_errors.pop_front();
-      if (!error.empty()) return std::unexpected(error);
+      if (!error.empty()) return std::unexpected(present_error(PresentErrorKind::Unsupported, error));
     }
     if (!with_report) return std::optional<ScratchReport>{};
     ++s_->measured_renders;
@@ -76,12 +76,12 @@ class FakeGpu final : public GpuBackend {
     s_->acquires.pop_front();
     return o;
   }
-  std::expected<void, std::string> blit_and_present() override {
+  std::expected<void, PresentError> blit_and_present() override {
     ++s_->presents;
     return {};
   }
-  std::expected<std::vector<std::uint32_t>, std::string> read_source() override {
-    if (s_->source_pixels.empty()) return std::unexpected(std::string("poll timed out"));
+  std::expected<std::vector<std::uint32_t>, PresentError> read_source() override {
+    if (s_->source_pixels.empty()) return std::unexpected(present_error(PresentErrorKind::NotReady, "poll timed out"));
     return s_->source_pixels;
   }
 
@@ -207,7 +207,7 @@ TEST(PresentFallback, LostSurfacesRebuildThreeTimesThenTheFourthGoesToTheCpu) {
   std::function<GpuPresenterBox()> make;
   make = [&] {
     GpuPresenterBox gpu = fake_presenter(script, said);
-    gpu->rebuild = [&](bool, bool) -> std::expected<GpuPresenterBox, std::string> {
+    gpu->rebuild = [&](bool, bool) -> std::expected<GpuPresenterBox, PresentError> {
       ++rebuilds;
       return make();
     };
@@ -265,7 +265,7 @@ TEST(PresentInWindow, OnePixelFillsTheWindowAtTheWindowsSize) {
   DummyVideo video;
   if (video.window == nullptr) GTEST_SKIP() << "SDL's dummy video driver did not start: " << SDL_GetError();
   auto cpu = CpuPresenter::create(video.window);
-  ASSERT_TRUE(cpu) << cpu.error();
+  ASSERT_TRUE(cpu) << display(cpu.error());
   Presenter presenter;
   presenter.kind = PresentKind::Cpu;
   presenter.cpu = *cpu;
@@ -291,11 +291,11 @@ TEST(PresentFallback, FailedRebuildAndFailedCpuLeaveItDead) {
   Presenter presenter;
   presenter.kind = PresentKind::Gpu;
   presenter.gpu = fake_presenter(script, said);
-  presenter.gpu->rebuild = [](bool, bool) -> std::expected<GpuPresenterBox, std::string> {
-    return std::unexpected(std::string("adapter: none"));
+  presenter.gpu->rebuild = [](bool, bool) -> std::expected<GpuPresenterBox, PresentError> {
+    return std::unexpected(present_error(PresentErrorKind::Unsupported, "none").within("adapter"));
   };
-  presenter.gpu->make_cpu = []() -> std::expected<CpuPresenter, std::string> {
-    return std::unexpected(std::string("no framebuffer"));
+  presenter.gpu->make_cpu = []() -> std::expected<CpuPresenter, PresentError> {
+    return std::unexpected(window_failed("", "no framebuffer"));
   };
   // Nothing flagged: nothing changes.
   present_fallback(presenter);

@@ -38,15 +38,15 @@ VulkanGpu* offscreen_gpu(std::string& why) {
     tried = true;
     auto made = VulkanGpu::create_instance(nullptr);
     if (!made) {
-      error = made.error();
+      error = display(made.error());
     } else if (auto facts = (*made)->pick_adapter(); !facts) {
-      error = facts.error();
+      error = display(facts.error());
     } else if (auto device = (*made)->create_device(); !device) {
-      error = device.error();
+      error = display(device.error());
     } else if (auto blitter = (*made)->create_blitter(); !blitter) {
-      error = blitter.error();
+      error = display(blitter.error());
     } else if (auto renderer = (*made)->create_renderer(); !renderer) {
-      error = renderer.error();
+      error = display(renderer.error());
     } else {
       gpu = made->release();
     }
@@ -100,12 +100,12 @@ void compare_with_the_cpu_painter(GpuBackend& gpu, const char* name) {
   const ScratchBudgets budgets = kBudgetCeilings;
   const auto rendered =
       gpu.render(scene, budgets, {desk.r / 255.0f, desk.g / 255.0f, desk.b / 255.0f, 1.0f}, true);
-  ASSERT_TRUE(rendered) << rendered.error();
+  ASSERT_TRUE(rendered) << display(rendered.error());
   ASSERT_TRUE(rendered->has_value());
   EXPECT_EQ((*rendered)->used[4], scene.items.size()) << "one primitive per scene item";
   EXPECT_EQ((*rendered)->failed, 0u);
   const auto words = gpu.read_source();
-  ASSERT_TRUE(words) << words.error();
+  ASSERT_TRUE(words) << display(words.error());
 
   // Both pictures go to the test folder for looking at.
   render::FramePixmap shown = render::testing::frame(kW, kH);
@@ -185,11 +185,11 @@ TEST(VulkanFrame, DamagedBoxesRenderAsTheWholeFrame) {
   gpu->next_frame_damage(std::vector<render::PixelBox>{{18, 18, 48, 38}, {56, 58, 72, 72}, {80, 2, 94, 20}});
   ASSERT_TRUE(gpu->render(scene_over(), kBudgetCeilings, base, false));
   const auto in_part = gpu->read_source();
-  ASSERT_TRUE(in_part) << in_part.error();
+  ASSERT_TRUE(in_part) << display(in_part.error());
   gpu->next_frame_damage(std::vector<render::PixelBox>{});
   ASSERT_TRUE(gpu->render(scene_over(), kBudgetCeilings, base, false));
   const auto unchanged = gpu->read_source();
-  ASSERT_TRUE(unchanged) << unchanged.error();
+  ASSERT_TRUE(unchanged) << display(unchanged.error());
   const std::vector<std::uint32_t> whole = render_whole();
   ASSERT_EQ(in_part->size(), whole.size());
   std::size_t differing = 0;
@@ -260,7 +260,7 @@ TEST(VulkanFrame, AScrolledPictureMovedOnTheDeviceEqualsTheWholeFrame) {
     gpu->next_frame_damage(boxes);
     ASSERT_TRUE(gpu->render(scene, kBudgetCeilings, base, false)) << step.name;
     const auto moved = gpu->read_source();
-    ASSERT_TRUE(moved) << moved.error();
+    ASSERT_TRUE(moved) << display(moved.error());
     const std::vector<std::uint32_t> whole = whole_render(picture);
     ASSERT_EQ(moved->size(), whole.size());
     std::size_t differing = 0;
@@ -286,7 +286,7 @@ GlesGpu* offscreen_gles(std::string& why) {
     if (made) {
       gpu = made->release();
     } else {
-      error = made.error();
+      error = display(made.error());
     }
   }
   why = error;
@@ -318,7 +318,7 @@ TEST(GlesFrame, DocumentPictureLandsTopLeftAndReadsBackTopDown) {
   render::scene_fill_rounded_rect(scene, {0.0f, 0.0f, 8.0f, 4.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f);
   ASSERT_TRUE(gpu->render(scene, kBudgetCeilings, {1.0f, 1.0f, 1.0f, 1.0f}, false));
   const auto words = gpu->read_source();
-  ASSERT_TRUE(words) << words.error();
+  ASSERT_TRUE(words) << display(words.error());
   const auto at = [&](std::uint32_t x, std::uint32_t y) { return (*words)[std::size_t{y} * 64 + x]; };
   EXPECT_EQ(at(2, 1), 0xFF000000u) << "the black bar at the top-left";
   EXPECT_EQ(at(2, 40), 0xFFFFFFFFu) << "the base colour below it";
@@ -330,10 +330,12 @@ TEST(GlesFrame, DocumentPictureLandsTopLeftAndReadsBackTopDown) {
 TEST(GlesLoader, AMissingLibraryOrCommandIsNamed) {
   const auto absent = GlesGpu::create(nullptr, "libEGL-absent.so.1");
   ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error().find("gles: cannot open libEGL-absent.so.1 ("), 0u) << absent.error();
+  EXPECT_EQ(absent.error().kind, PresentErrorKind::LibraryMissing);
+  EXPECT_EQ(display(absent.error()).find("gles: cannot open libEGL-absent.so.1 ("), 0u) << display(absent.error());
   const auto not_egl = GlesGpu::create(nullptr, "libz.so.1");
   ASSERT_FALSE(not_egl);
-  EXPECT_EQ(not_egl.error(), "gles: libz.so.1 has no command eglGetProcAddress");
+  EXPECT_EQ(not_egl.error().kind, PresentErrorKind::CommandMissing);
+  EXPECT_EQ(display(not_egl.error()), "gles: libz.so.1 has no command eglGetProcAddress");
 }
 
 TEST(GlesDevice, SoftwareRasterisersAreCpuAdapters) {
@@ -367,7 +369,7 @@ TEST(VulkanFrame, TooManyPrimitivesForTheBudgetAreReportedNotOverrun) {
   ScratchBudgets budgets = kBudgetCeilings;
   budgets[4] = 16;  // room for 16 primitives
   const auto rendered = gpu->render(scene, budgets, {1.0f, 1.0f, 1.0f, 1.0f}, true);
-  ASSERT_TRUE(rendered) << rendered.error();
+  ASSERT_TRUE(rendered) << display(rendered.error());
   ASSERT_TRUE(rendered->has_value());
   EXPECT_EQ((*rendered)->used[4], 40u);
   const auto words = gpu->read_source();
@@ -385,11 +387,14 @@ namespace {
 TEST(VulkanLoader, AMissingLoaderOrCommandIsNamed) {
   const auto absent = VulkanGpu::create_instance(nullptr, "libvulkan-absent.so.1");
   ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error().find("vulkan: cannot open libvulkan-absent.so.1 ("), 0u) << absent.error();
+  EXPECT_EQ(absent.error().kind, PresentErrorKind::LibraryMissing);
+  EXPECT_EQ(display(absent.error()).find("vulkan: cannot open libvulkan-absent.so.1 ("), 0u)
+      << display(absent.error());
   // A library that is not a Vulkan loader lacks its first command.
   const auto not_vulkan = VulkanGpu::create_instance(nullptr, "libz.so.1");
   ASSERT_FALSE(not_vulkan);
-  EXPECT_EQ(not_vulkan.error(), "vulkan: libz.so.1 has no command vkGetInstanceProcAddr");
+  EXPECT_EQ(not_vulkan.error().kind, PresentErrorKind::CommandMissing);
+  EXPECT_EQ(display(not_vulkan.error()), "vulkan: libz.so.1 has no command vkGetInstanceProcAddr");
 }
 
 }  // namespace
