@@ -20,14 +20,6 @@ namespace {
 
 using velm_wml::WmlTabStop;
 
-// The tab entries of a pPr directly under `node` (docDefaults' pPrDefault).
-std::vector<StyleTabStop> default_tab_stops(const DocStyles& styles) {
-  if (!styles.doc_defaults) return {};
-  const auto ppr_default = child_element_named(styles, *styles.doc_defaults, "pPrDefault");
-  if (!ppr_default) return {};
-  return style_tab_stops(styles, *ppr_default);
-}
-
 struct Plan {
   std::vector<WmlTabStop> entries;
   std::unordered_set<NodeId> drop;
@@ -73,19 +65,18 @@ std::set<std::int32_t> inherited_tab_stops(const Doc& doc, const velm_wml::WmlPa
   std::set<std::int32_t> stops;
   if (!doc.styles) return stops;
   const DocStyles& styles = *doc.styles;
-  tab_stops_merge(stops, default_tab_stops(styles));
+  tab_stops_merge(stops, tab_stops_of(styles.model.doc_defaults.ppr));
   std::optional<std::string> id =
       paragraph.ppr && paragraph.ppr->pStyle ? paragraph.ppr->pStyle : styles.default_para_style;
-  std::vector<NodeId> chain;
+  std::vector<const velm_wml::WmlStyle*> chain;
   std::set<std::string> visited;
   while (id && visited.insert(*id).second) {
-    const auto nodes = style_get(styles, *id);
-    if (nodes.empty()) break;
-    chain.push_back(nodes.back());
-    id = child_val_attr(styles, nodes.back(), "basedOn");
+    const velm_wml::WmlStyle* style = style_model(styles, *id);
+    if (!style) break;
+    chain.push_back(style);
+    id = style->based_on;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    tab_stops_merge(stops, style_tab_stops(styles, *it));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) tab_stops_merge(stops, tab_stops_of((*it)->ppr));
   return stops;
 }
 
