@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include <velm_doc/styles.hpp>
 #include <velm_doc/tab_stops.hpp>
 #include <velm_doc/view.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
 
 namespace velm_doc {
@@ -52,8 +54,8 @@ Plan para_tabs_plan(const Doc& doc, const velm_wml::WmlParagraph& paragraph,
   }
   if (ppr) {
     for (const auto& child : ppr->kept) {
-      const auto view = velm_xmltree::element_view(doc.xml, child.node);
-      if (view && velm_xmltree::local_part(view->name) == "tabs") plan.drop.insert(child.node);
+      const auto value = velm_wml::read_ppr_child(doc.xml, child.node);
+      if (value && std::holds_alternative<velm_wml::PprTabs>(*value)) plan.drop.insert(child.node);
     }
   }
   return plan;
