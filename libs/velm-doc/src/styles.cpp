@@ -2,7 +2,7 @@
 
 #include <velm_doc/styles.hpp>
 
-#include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -163,34 +163,16 @@ std::optional<NodeId> child_element_named(const DocStyles& styles, NodeId node, 
   return found;
 }
 
-std::optional<std::string> child_val_attr(const DocStyles& styles, NodeId node, std::string_view local) {
-  view_of(styles, node);
-  std::optional<std::string> found;
-  for_each_child_element(styles, node, [&](NodeId, const XmlElement& view) {
-    if (velm_xmltree::element_local_name(view) != local) return true;
-    found = velm_xmltree::attr_value(view, "val");
-    return !found;
-  });
-  return found;
-}
-
-std::optional<std::uint8_t> heading_level_of_name(const DocStyles& styles, NodeId style) {
-  view_of(styles, style);
-  std::optional<std::uint8_t> level;
-  for_each_child_element(styles, style, [&](NodeId, const XmlElement& view) {
-    if (velm_xmltree::element_local_name(view) != "name") return true;
-    // Only ASCII letters can spell "heading ", so ASCII lowering decides
-    // the same as full Unicode lowering; the rest must be digits.
-    const std::string name = velm_base::ascii_lowered(velm_xmltree::attr_value(view, "val").value_or(""));
-    constexpr std::string_view kWord = "heading ";
-    if (name.starts_with(kWord)) {
-      const auto number = velm_base::parse_unsigned<std::uint8_t>(
-          velm_base::trim_unicode_white_space(std::string_view(name).substr(kWord.size())));
-      if (number && *number >= 1 && *number <= 6) level = *number;
-    }
-    return false;
-  });
-  return level;
+std::optional<std::uint8_t> heading_level_of_name(std::string_view name) {
+  // Only ASCII letters can spell "heading ", so ASCII lowering decides the
+  // same as full Unicode lowering; the rest must be digits.
+  const std::string lowered = velm_base::ascii_lowered(name);
+  constexpr std::string_view kWord = "heading ";
+  if (!lowered.starts_with(kWord)) return std::nullopt;
+  const auto number = velm_base::parse_unsigned<std::uint8_t>(
+      velm_base::trim_unicode_white_space(std::string_view(lowered).substr(kWord.size())));
+  if (number && *number >= 1 && *number <= 6) return number;
+  return std::nullopt;
 }
 
 std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::string bytes) {
@@ -209,29 +191,24 @@ std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::strin
   }
   table.root = *table.tree.root;
   table.prefix = root_prefix(table.tree, table.root);
-  for_each_child_element(table, table.root, [&](NodeId child, const XmlElement& view) {
-    const std::string_view local = velm_xmltree::element_local_name(view);
-    if (local == "docDefaults") {
-      table.doc_defaults = child;
-      return true;
+  table.model = velm_wml::read_styles_part(table.tree, table.root);
+  table.doc_defaults = table.model.doc_defaults_node;
+  for (const velm_wml::WmlStyle& style : table.model.styles) {
+    const std::string& id = style.style_id;
+    // Every mark but "0", "off" and "false" makes the style a default.
+    const bool marked_default = style.default_mark == velm_wml::StyleDefaultMark::On ||
+                                style.default_mark == velm_wml::StyleDefaultMark::Other;
+    if (style.type == "paragraph" && marked_default) table.default_para_style = id;
+    if (style.type == "table" && marked_default) table.has_default_table_style = true;
+    if (style.type == "paragraph") {
+      if (const auto level = heading_level_of_name(style.name.value_or("")))
+        table.heading_styles.try_emplace(*level, id);
     }
-    if (local != "style") return true;
-    const auto id = velm_xmltree::attr_value(view, "styleId");
-    if (!id) return true;
-    const auto type = velm_xmltree::attr_value(view, "type");
-    const auto is_default = velm_xmltree::attr_value(view, "default");
-    const bool marked_default = is_default && parse_on_off(*is_default);
-    if (type == "paragraph" && marked_default) table.default_para_style = *id;
-    if (type == "table" && marked_default) table.has_default_table_style = true;
-    if (type == "paragraph") {
-      if (const auto level = heading_level_of_name(table, child))
-        table.heading_styles.try_emplace(*level, *id);
-    }
-    if (const auto link = child_val_attr(table, child, "link")) table.links.try_emplace(*id, *link);
-    table.style_nodes[*id].push_back(child);
-    table.style_ids.insert(*id);
-    return true;
-  });
+    if (style.link) table.links.try_emplace(id, *style.link);
+    table.style_nodes[id].push_back(style.node);
+    table.style_ids.insert(id);
+    table.model_index.insert_or_assign(id, static_cast<std::size_t>(&style - table.model.styles.data()));
+  }
   doc.styles = std::move(table);
   return true;
 }
@@ -366,23 +343,31 @@ std::string styles_apply_xml(const DocStyles& styles) {
   return out;
 }
 
-std::vector<StyleTabStop> style_tab_stops(const DocStyles& styles, NodeId style) {
+std::vector<StyleTabStop> tab_stops_of(const std::optional<std::vector<velm_wml::PprChildValue>>& ppr) {
   std::vector<StyleTabStop> stops;
-  const auto ppr = child_element_named(styles, style, "pPr");
   if (!ppr) return stops;
-  const auto tabs = child_element_named(styles, *ppr, "tabs");
-  if (!tabs) return stops;
-  for_each_child_element(styles, *tabs, [&](NodeId, const XmlElement& view) {
-    if (velm_xmltree::element_local_name(view) != "tab") return true;
-    const auto val = velm_xmltree::attr_value(view, "val");
-    const auto pos = velm_xmltree::attr_value(view, "pos");
-    if (!val || !pos) return true;
-    const auto number = velm_base::parse_f64(*pos);
-    if (!number || !std::isfinite(*number) || *number < -31680 || *number > 31680) return true;
-    stops.push_back({*val, velm_base::round_to<std::int32_t>(*number)});
-    return true;
-  });
+  for (const velm_wml::PprChildValue& value : *ppr) {
+    const auto* tabs = std::get_if<velm_wml::PprTabs>(&value);
+    if (!tabs) continue;
+    for (const velm_wml::WmlTabStop& tab : tabs->stops) {
+      const auto number = tab.pos.bare_number();
+      if (!number || *number < -31680 || *number > 31680) continue;
+      stops.push_back({tab.val, velm_base::round_to<std::int32_t>(*number)});
+    }
+  }
   return stops;
+}
+
+const velm_wml::WmlStyle* style_model(const DocStyles& styles, std::string_view id) {
+  const auto found = styles.model_index.find(id);
+  return found == styles.model_index.end() ? nullptr : &styles.model.styles[found->second];
+}
+
+std::vector<StyleTabStop> style_tab_stops(const DocStyles& styles, NodeId style) {
+  for (const velm_wml::WmlStyle& each : styles.model.styles) {
+    if (each.node == style) return tab_stops_of(each.ppr);
+  }
+  return {};
 }
 
 }  // namespace velm_doc

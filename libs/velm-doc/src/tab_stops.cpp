@@ -6,7 +6,7 @@ namespace velm_doc {
 
 void tab_stops_merge(TabPositionSet& positions, const std::vector<TabListEntry>& list) {
   for (const TabListEntry& entry : list) {
-    if (entry.val == "clear") {
+    if (const auto val = entry.val.value(); val && val->clears()) {
       positions.erase(entry.position);
     } else {
       positions.insert(entry.position);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <variant>
 
 #include <fmt/format.h>
 
@@ -12,6 +13,7 @@
 #include <velm_doc/styles.hpp>
 #include <velm_doc/tab_stops.hpp>
 #include <velm_doc/view.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
 
 namespace velm_doc {
@@ -19,14 +21,6 @@ namespace velm_doc {
 namespace {
 
 using velm_wml::WmlTabStop;
-
-// The tab entries of a pPr directly under `node` (docDefaults' pPrDefault).
-std::vector<StyleTabStop> default_tab_stops(const DocStyles& styles) {
-  if (!styles.doc_defaults) return {};
-  const auto ppr_default = child_element_named(styles, *styles.doc_defaults, "pPrDefault");
-  if (!ppr_default) return {};
-  return style_tab_stops(styles, *ppr_default);
-}
 
 struct Plan {
   std::vector<WmlTabStop> entries;
@@ -60,8 +54,8 @@ Plan para_tabs_plan(const Doc& doc, const velm_wml::WmlParagraph& paragraph,
   }
   if (ppr) {
     for (const auto& child : ppr->kept) {
-      const auto view = velm_xmltree::element_view(doc.xml, child.node);
-      if (view && velm_xmltree::local_part(view->name) == "tabs") plan.drop.insert(child.node);
+      const auto value = velm_wml::read_ppr_child(doc.xml, child.node);
+      if (value && std::holds_alternative<velm_wml::PprTabs>(*value)) plan.drop.insert(child.node);
     }
   }
   return plan;
@@ -73,19 +67,18 @@ std::set<std::int32_t> inherited_tab_stops(const Doc& doc, const velm_wml::WmlPa
   std::set<std::int32_t> stops;
   if (!doc.styles) return stops;
   const DocStyles& styles = *doc.styles;
-  tab_stops_merge(stops, default_tab_stops(styles));
+  tab_stops_merge(stops, tab_stops_of(styles.model.doc_defaults.ppr));
   std::optional<std::string> id =
       paragraph.ppr && paragraph.ppr->pStyle ? paragraph.ppr->pStyle : styles.default_para_style;
-  std::vector<NodeId> chain;
+  std::vector<const velm_wml::WmlStyle*> chain;
   std::set<std::string> visited;
   while (id && visited.insert(*id).second) {
-    const auto nodes = style_get(styles, *id);
-    if (nodes.empty()) break;
-    chain.push_back(nodes.back());
-    id = child_val_attr(styles, nodes.back(), "basedOn");
+    const velm_wml::WmlStyle* style = style_model(styles, *id);
+    if (!style) break;
+    chain.push_back(style);
+    id = style->based_on;
   }
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    tab_stops_merge(stops, style_tab_stops(styles, *it));
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) tab_stops_merge(stops, tab_stops_of((*it)->ppr));
   return stops;
 }
 

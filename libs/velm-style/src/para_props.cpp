@@ -162,10 +162,14 @@ ParaBorders borders_from_model(const velm_wml::WmlParaBorders& model) {
   return borders;
 }
 
-PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr) {
+PPrLayer ppr_layer_from_values(std::span<const velm_wml::PprChildValue> values) {
   PPrLayer layer;
-  for (const auto& value : velm_wml::read_ppr_children(tree, ppr)) apply_ppr_value(value, layer);
+  for (const auto& value : values) apply_ppr_value(value, layer);
   return layer;
+}
+
+PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr) {
+  return ppr_layer_from_values(velm_wml::read_ppr_children(tree, ppr));
 }
 
 DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr) {

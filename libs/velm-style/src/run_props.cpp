@@ -106,10 +106,14 @@ void override_text(std::optional<Field>& field, const std::optional<Field>& valu
 
 }  // namespace
 
-RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr) {
+RPrLayer rpr_layer_from_values(std::span<const velm_wml::RprChildValue> values) {
   RPrLayer layer;
-  for (const auto& value : velm_wml::read_rpr_children(tree, rpr)) apply_rpr_value(value, layer, nullptr);
+  for (const auto& value : values) apply_rpr_value(value, layer, nullptr);
   return layer;
+}
+
+RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr) {
+  return rpr_layer_from_values(velm_wml::read_rpr_children(tree, rpr));
 }
 
 DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr) {

@@ -6,6 +6,7 @@
 #include <velm_wml/serialize.hpp>
 
 #include "child_fields.hpp"
+#include "side_groups.hpp"
 
 namespace velm_wml {
 
@@ -32,6 +33,36 @@ std::optional<WmlBorderGroup> read_border_group_child(ChildRead& child) {
 
 std::optional<WmlMargins> read_margins_child(ChildRead& child) {
   return read_margins(child.ctx, child.node, std::move(child.entered.rest));
+}
+
+std::vector<std::pair<BorderSide, WmlBorder>> read_border_sides(const XmlTree& tree, NodeId group) {
+  std::vector<std::pair<BorderSide, WmlBorder>> borders;
+  for_each_child_element(tree, group,
+                         [&](NodeId, const velm_xmltree::XmlElement& view, std::string_view local) {
+                           std::optional<BorderSide> side;
+                           if (local == "start") side = BorderSide::Left;
+                           if (local == "end") side = BorderSide::Right;
+                           for (const BorderSide each : kBorderSides) {
+                             if (border_side_name(each) == local) side = each;
+                           }
+                           if (side) borders.emplace_back(*side, read_border(view));
+                         });
+  return borders;
+}
+
+std::vector<std::pair<MarginSide, WmlWidth>> read_margin_sides(const XmlTree& tree, NodeId group) {
+  std::vector<std::pair<MarginSide, WmlWidth>> margins;
+  for_each_child_element(tree, group,
+                         [&](NodeId, const velm_xmltree::XmlElement& view, std::string_view local) {
+                           std::optional<MarginSide> side;
+                           if (local == "start") side = MarginSide::Left;
+                           if (local == "end") side = MarginSide::Right;
+                           for (const MarginSide each : kMarginSides) {
+                             if (margin_side_name(each) == local) side = each;
+                           }
+                           if (side) margins.emplace_back(*side, read_attr_record(view, kWidthAttrs));
+                         });
+  return margins;
 }
 
 std::span<const ChildField<WmlTblPr, TblPrKind>> tbl_pr_fields() {
@@ -102,34 +133,6 @@ void for_each_kept_element(const XmlTree& tree, const std::vector<KeptChild>& ke
   }
 }
 
-std::vector<std::pair<BorderSide, WmlBorder>> kept_borders(const XmlTree& tree, NodeId group) {
-  std::vector<std::pair<BorderSide, WmlBorder>> borders;
-  for_each_child_element(tree, group, [&](NodeId, const xt::XmlElement& view, std::string_view local) {
-    std::optional<BorderSide> side;
-    if (local == "start") side = BorderSide::Left;
-    if (local == "end") side = BorderSide::Right;
-    for (const BorderSide each : kBorderSides) {
-      if (border_side_name(each) == local) side = each;
-    }
-    if (side) borders.emplace_back(*side, read_border(view));
-  });
-  return borders;
-}
-
-std::vector<std::pair<MarginSide, WmlWidth>> kept_margins(const XmlTree& tree, NodeId group) {
-  std::vector<std::pair<MarginSide, WmlWidth>> margins;
-  for_each_child_element(tree, group, [&](NodeId, const xt::XmlElement& view, std::string_view local) {
-    std::optional<MarginSide> side;
-    if (local == "start") side = MarginSide::Left;
-    if (local == "end") side = MarginSide::Right;
-    for (const MarginSide each : kMarginSides) {
-      if (margin_side_name(each) == local) side = each;
-    }
-    if (side) margins.emplace_back(*side, detail::read_attr_record(view, detail::kWidthAttrs));
-  });
-  return margins;
-}
-
 void read_kept_table_values(const XmlTree& tree, WmlTblPr& pr) {
   for_each_kept_element(tree, pr.kept,
                         [&](const KeptChild& kept, const xt::XmlElement& view, std::string_view local) {
@@ -145,10 +148,10 @@ void read_kept_table_values(const XmlTree& tree, WmlTblPr& pr) {
                             value.width = detail::read_attr_record(view, detail::kWidthAttrs);
                           } else if (local == "tblCellMar") {
                             value.kind = TblPrKind::TblCellMar;
-                            value.margins = kept_margins(tree, kept.node);
+                            value.margins = detail::read_margin_sides(tree, kept.node);
                           } else if (local == "tblBorders") {
                             value.kind = TblPrKind::TblBorders;
-                            value.borders = kept_borders(tree, kept.node);
+                            value.borders = detail::read_border_sides(tree, kept.node);
                           } else {
                             return;
                           }
@@ -173,10 +176,10 @@ void read_kept_cell_values(const XmlTree& tree, WmlTcPr& pr) {
                             value.shading = detail::read_attr_record(view, detail::kShadingAttrs);
                           } else if (local == "tcMar") {
                             value.kind = TcPrKind::TcMar;
-                            value.margins = kept_margins(tree, kept.node);
+                            value.margins = detail::read_margin_sides(tree, kept.node);
                           } else if (local == "tcBorders") {
                             value.kind = TcPrKind::TcBorders;
-                            value.borders = kept_borders(tree, kept.node);
+                            value.borders = detail::read_border_sides(tree, kept.node);
                           } else {
                             return;
                           }

@@ -16,6 +16,7 @@
 
 #include <velm_doc/node_ref.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/styles_part.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace velm_doc {
@@ -33,9 +34,12 @@ struct StylesEdit {
   friend bool operator==(const StylesEdit&, const StylesEdit&) = default;
 };
 
-// The document's own table of the styles part.
+// The document's own table of the styles part: the part as the model read
+// it, its tree (which the writer puts edits back into), and lookups built
+// from the model.
 struct DocStyles {
   velm_xmltree::XmlTree tree;
+  velm_wml::WmlStylesPart model;
   std::string prefix;
   StylesEdit pending;
   std::optional<std::string> default_para_style;
@@ -44,6 +48,8 @@ struct DocStyles {
   std::map<std::uint8_t, std::string> heading_styles;
   std::map<std::string, std::string> links;
   std::map<std::string, std::vector<NodeId>> style_nodes;
+  // Style id -> the last style of that id in `model.styles`.
+  std::map<std::string, std::size_t, std::less<>> model_index;
   NodeId root = velm_wml::kNoNode;
   bool has_default_table_style = false;
 };

@@ -40,17 +40,26 @@ void table_style_fallback(DocStyles& styles);
 std::string styles_apply_xml(const DocStyles& styles);
 
 std::optional<NodeId> child_element_named(const DocStyles& styles, NodeId node, std::string_view local);
-std::optional<std::string> child_val_attr(const DocStyles& styles, NodeId node, std::string_view local);
 
+// One tab stop of a style's or the document defaults' paragraph properties:
+// its `val` and its position in whole twips (|pos| <= 31680).
 struct StyleTabStop {
-  std::string val;
+  velm_wml::WmlTabVal val;
   std::int32_t position = 0;
   friend bool operator==(const StyleTabStop&, const StyleTabStop&) = default;
 };
+// The stops of paragraph properties the model read, in order; a stop whose
+// position is no bare number in range is left out.
+std::vector<StyleTabStop> tab_stops_of(const std::optional<std::vector<velm_wml::PprChildValue>>& ppr);
+// The model of the last style with id `id`; null when none has it.
+const velm_wml::WmlStyle* style_model(const DocStyles& styles, std::string_view id);
+// The stops of the style read from element `style`; none for another node.
 std::vector<StyleTabStop> style_tab_stops(const DocStyles& styles, NodeId style);
 
 std::optional<unsigned> styles_root_child_rank(std::string_view local);
-std::optional<std::uint8_t> heading_level_of_name(const DocStyles& styles, NodeId style);
+// The level of a style named "heading 1" to "heading 6" (ASCII letters in
+// any case, white space around the digits allowed).
+std::optional<std::uint8_t> heading_level_of_name(std::string_view name);
 
 // "prefix:name", or the name alone for an empty prefix.
 std::string qualified_name(std::string_view prefix, std::string_view name);

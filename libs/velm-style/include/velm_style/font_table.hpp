@@ -1,36 +1,19 @@
 #pragma once
-// The document's font table: for each face the document names, the kind of
-// face it is (the family class and pitch the writing program recorded), so
-// that a face this machine lacks is stood in for by one of the same kind.
-// Read once where the part enters the model; never fails: a missing or
+// The document's font table from the part's bytes: the model's record of
+// the kind of each face the document names. Never fails: a missing or
 // unreadable part gives an empty table (and one diagnostic line when the
 // bytes do not read as XML).
 
-#include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
+
+#include <velm_wml/font_table_part.hpp>
 
 namespace velm_style {
 
-// `w:family`: the general look of a face.
-enum class FontFamilyClass : std::uint8_t { Auto, Roman, Swiss, Modern, Script, Decorative };
-
-// `w:pitch`: whether every character has the same advance.
-enum class FontPitch : std::uint8_t { Default, Fixed, Variable };
-
-struct FontTableEntry {
-  std::string name;
-  FontFamilyClass family = FontFamilyClass::Auto;
-  FontPitch pitch = FontPitch::Default;
-  friend bool operator==(const FontTableEntry&, const FontTableEntry&) = default;
-};
-
-struct FontTable {
-  // In part order; an unnamed `font` element is left out.
-  std::vector<FontTableEntry> fonts;
-  friend bool operator==(const FontTable&, const FontTable&) = default;
-};
+using velm_wml::FontFamilyClass;
+using velm_wml::FontPitch;
+using velm_wml::FontTable;
+using velm_wml::FontTableEntry;
 
 FontTable read_font_table(std::string_view bytes);
 

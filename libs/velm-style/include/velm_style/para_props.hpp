@@ -9,11 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <velm_wml/props.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace velm_wml {
@@ -85,8 +87,12 @@ struct DirectParaProps {
   friend bool operator==(const DirectParaProps&, const DirectParaProps&) = default;
 };
 
-// Reads a `pPr` element of the styles part (or any `pPr` held only as XML).
-// Never fails: unreadable or out-of-range values leave properties as they were.
+// The layer of a `pPr` element's values as the model read them (a style's
+// or the document defaults'). Never fails: unreadable or out-of-range
+// values leave properties as they were.
+PPrLayer ppr_layer_from_values(std::span<const velm_wml::PprChildValue> values);
+
+// Reads a `pPr` element held only as XML, as `ppr_layer_from_values` does.
 PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr);
 
 // The layer of a body paragraph from the model's typed properties, then the

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <velm_wml/props.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/tree.hpp>
 
 // Declared only: a file that needs run properties does not compile the
@@ -66,7 +68,11 @@ struct DirectRunProps {
   friend bool operator==(const DirectRunProps&, const DirectRunProps&) = default;
 };
 
-// Reads an `rPr` element of the styles part. Never fails.
+// The layer of an `rPr` element's values as the model read them (a style's
+// or the document defaults'). Never fails.
+RPrLayer rpr_layer_from_values(std::span<const velm_wml::RprChildValue> values);
+
+// Reads an `rPr` element held only as XML, as `rpr_layer_from_values` does.
 RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr);
 
 // The layer of a body run: the model's typed run properties, then the `rPr`

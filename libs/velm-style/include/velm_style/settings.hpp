@@ -1,13 +1,16 @@
 #pragma once
-// The three values of the document settings part that layout needs. Each
-// reader parses the part's bytes on its own and never fails: a missing or
-// unreadable part or element gives the documented default. Bytes that are
-// present but do not read as XML also give one diagnostic line.
+// The three values of the document settings part that layout needs, from
+// the part as the model reads it. Each reader of bytes parses the part on
+// its own and never fails: a missing or unreadable part or element gives the
+// documented default. Bytes that are present but do not read as XML also
+// give one diagnostic line.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <velm_wml/settings_part.hpp>
 
 namespace velm_style {
 
@@ -28,6 +31,9 @@ struct SettingsValues {
   std::optional<std::uint32_t> compatibility_mode;
   friend bool operator==(const SettingsValues&, const SettingsValues&) = default;
 };
+
+// The values of the part as the model read it, defaults filled in.
+SettingsValues settings_values_from_model(const velm_wml::WmlSettings& settings);
 
 // The three values from one parse of the part (one diagnostic line at most
 // for a malformed part): what the three readers above give.

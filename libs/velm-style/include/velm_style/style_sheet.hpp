@@ -14,7 +14,7 @@
 #include <velm_base/string_hash.hpp>
 #include <velm_dml/theme.hpp>
 #include <velm_wml/props.hpp>
-#include <velm_xmltree/tree.hpp>
+#include <velm_wml/styles_part.hpp>
 
 #include "velm_style/para_props.hpp"
 #include "velm_style/run_props.hpp"
@@ -78,16 +78,16 @@ struct StyleSheet {
   const StyleDef* find(std::string_view style_id) const;
 };
 
-// Builds the style sheet from the styles part's bytes (empty when the package
-// has none). Never fails: bytes that do not parse, or a part without a root
-// element, give empty defaults and no styles (and one diagnostic line, unless
-// the bytes are empty). The theme fonts are kept either way.
+// Builds the style sheet from the styles part as the model read it.
+StyleSheet style_sheet_from_model(const velm_wml::WmlStylesPart& part,
+                                  std::optional<velm_dml::ThemeFonts> theme_fonts,
+                                  std::optional<std::string_view> theme_font_lang);
+
+// The same from the styles part's bytes (empty when the package has none).
+// Never fails: bytes that do not parse, or a part without a root element,
+// give empty defaults and no styles (and one diagnostic line, unless the
+// bytes are empty). The theme fonts are kept either way.
 StyleSheet parse_styles(std::string_view bytes, std::optional<velm_dml::ThemeFonts> theme_fonts,
                         std::optional<std::string_view> theme_font_lang);
-
-// Sets `doc_ppr` and `doc_rpr` from one `docDefaults` element; a layer the
-// element does not supply is left as it was.
-void parse_doc_defaults(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId doc_defaults,
-                        StyleSheet& sheet);
 
 }  // namespace velm_style

@@ -1,0 +1,90 @@
+// The styles part read into typed records.
+
+#include <velm_wml/styles_part.hpp>
+
+#include <velm_xmltree/node.hpp>
+#include <velm_xmltree/tree.hpp>
+
+#include "side_groups.hpp"
+
+namespace velm_wml {
+
+namespace {
+
+namespace xt = velm_xmltree;
+
+StyleDefaultMark default_mark_of(const std::optional<std::string>& text) noexcept {
+  if (!text) return StyleDefaultMark::Absent;
+  if (*text == "1" || *text == "on" || *text == "true") return StyleDefaultMark::On;
+  if (*text == "0" || *text == "off" || *text == "false") return StyleDefaultMark::Off;
+  return StyleDefaultMark::Other;
+}
+
+void read_style_table_props(const XmlTree& tree, NodeId tbl_pr, WmlStyleTableProps& table) {
+  for_each_child_element(tree, tbl_pr, [&](NodeId group, const xt::XmlElement&, std::string_view local) {
+    if (local == "tblCellMar") {
+      for (auto& side : detail::read_margin_sides(tree, group)) table.cell_margins.push_back(std::move(side));
+    } else if (local == "tblBorders") {
+      table.borders = detail::read_border_sides(tree, group);
+    }
+  });
+}
+
+WmlStyle read_one_style(const XmlTree& tree, NodeId node, const xt::XmlElement& element,
+                        std::string style_id) {
+  WmlStyle style;
+  style.node = node;
+  style.style_id = std::move(style_id);
+  style.type = xt::attr_value(element, "type");
+  style.default_mark = default_mark_of(xt::attr_value(element, "default"));
+  bool named = false;
+  for_each_child_element(tree, node, [&](NodeId id, const xt::XmlElement& child, std::string_view local) {
+    if (local == "pPr") {
+      style.ppr = read_ppr_children(tree, id);
+    } else if (local == "rPr") {
+      style.rpr = read_rpr_children(tree, id);
+    } else if (local == "basedOn") {
+      style.based_on = xt::attr_value(child, "val");
+    } else if (local == "tblPr") {
+      read_style_table_props(tree, id, style.table);
+    } else if (local == "name") {
+      if (!named) style.name = xt::attr_value(child, "val");
+      named = true;
+    } else if (local == "next" || local == "link") {
+      std::optional<std::string>& target = local == "next" ? style.next : style.link;
+      if (!target) target = xt::attr_value(child, "val");
+    }
+  });
+  return style;
+}
+
+void read_styles_doc_defaults(const XmlTree& tree, NodeId node, WmlDocDefaults& defaults) {
+  for_each_child_element(tree, node, [&](NodeId id, const xt::XmlElement&, std::string_view local) {
+    if (local != "rPrDefault" && local != "pPrDefault") return;
+    const bool run = local == "rPrDefault";
+    for_each_child_element(tree, id, [&](NodeId inner, const xt::XmlElement&, std::string_view name) {
+      if (run && name == "rPr") defaults.rpr = read_rpr_children(tree, inner);
+      if (!run && name == "pPr") defaults.ppr = read_ppr_children(tree, inner);
+    });
+  });
+}
+
+}  // namespace
+
+WmlStylesPart read_styles_part(const XmlTree& tree, NodeId root) {
+  WmlStylesPart part;
+  for_each_child_element(tree, root, [&](NodeId id, const xt::XmlElement& element, std::string_view local) {
+    if (local == "docDefaults") {
+      read_styles_doc_defaults(tree, id, part.doc_defaults);
+      part.doc_defaults_node = id;
+      return;
+    }
+    if (local != "style") return;
+    auto style_id = xt::attr_value(element, "styleId");
+    if (!style_id) return;
+    part.styles.push_back(read_one_style(tree, id, element, std::move(*style_id)));
+  });
+  return part;
+}
+
+}  // namespace velm_wml
