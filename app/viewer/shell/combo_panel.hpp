@@ -46,9 +46,9 @@ bool combo_is_font_list(const keys::ComboKind& kind);
 // The line spacing list's row (0 single .. 4 double) of a line value under
 // no rule or "auto"; 5 for any other value or rule.
 std::uint8_t line_spacing_preset(std::string_view line, const std::optional<std::string>& rule);
-std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind);
-ui::ComboContext combo_context(const AppState& app);
-std::size_t combo_hidden_slots(const AppState& app);
+std::size_t combo_page_rows(const WindowFrame& frame, const keys::ComboKind& kind);
+ui::ComboContext combo_context(const Chrome& chrome, const Prefs& prefs);
+std::size_t combo_hidden_slots(const Chrome& chrome);
 
 // Opens the panel, or closes it when the same one is open; always redraws.
 void open_combo_panel(AppState& app, const keys::ComboKind& kind);
@@ -74,8 +74,8 @@ std::optional<std::size_t> find_name_position(std::span<const std::size_t> index
 void apply_typed_color(AppState& app, bool highlight, std::string hex);
 
 // The character of the size box's text under (x, y); none without a frame.
-std::optional<std::size_t> size_field_hit(const AppState& app, float x, float y);
+std::optional<std::size_t> size_field_hit(const WindowFrame& frame, const Chrome& chrome, float x, float y);
 // A press in the size box: 0 single, 1 double, 2 triple press.
-void size_field_click(AppState& app, std::uint8_t click_kind, float x, float y);
+void size_field_click(WindowFrame& frame, Chrome& chrome, std::uint8_t click_kind, float x, float y);
 
 }  // namespace viewer::shell

@@ -45,7 +45,7 @@ class HomeWindow : public WindowedRun {
     set_home_page(probe, page);
     fixed_instant::layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
     i18n::set_current_lang(before);
-    for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+    for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
       if (r.id == id)
         return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
                          static_cast<int>((r.rect.y0 + r.rect.y1) / 2)};
