@@ -5,6 +5,7 @@
 #include <dozu_du/combo.hpp>
 #include <velm_base/utf8.hpp>
 
+#include "viewer/shell/combo_apply.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/doc_session.hpp"
 #include "viewer/ui/combo_rows.hpp"

@@ -55,12 +55,6 @@ void open_combo_panel(AppState& app, const keys::ComboKind& kind);
 // Closes the open panel, committing a size typed into its box.
 void close_combo_panel(AppState& app);
 
-// A left press while a panel may be open; true when the press was the panel's.
-bool combo_panel_click(AppState& app, float x, float y);
-
-// Picks row `row` of the open panel.
-void apply_combo_item(AppState& app, std::size_t row);
-
 // Makes `value` the new-document defaults, in memory and in "ui.json",
 // when it differs from the current ones.
 void store_doc_defaults(Prefs& prefs, const settings::DocDefaultsPrefs& value);
@@ -68,10 +62,6 @@ void store_doc_defaults(Prefs& prefs, const settings::DocDefaultsPrefs& value);
 // The position in `indexes` of the first index naming `name` in `names`.
 std::optional<std::size_t> find_name_position(std::span<const std::size_t> indexes,
                                               std::span<const std::string> names, std::string_view name);
-
-// Enter in a colour list with a typed colour: six hex digits set the text
-// colour (or the highlight) of the selection; the list closes either way.
-void apply_typed_color(AppState& app, bool highlight, std::string hex);
 
 // The character of the size box's text under (x, y); none without a frame.
 std::optional<std::size_t> size_field_hit(const WindowFrame& frame, const Chrome& chrome, float x, float y);

@@ -8,6 +8,7 @@
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_keys.hpp"
+#include "viewer/shell/combo_apply.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dialog_keys.hpp"
 #include "viewer/shell/dispatch.hpp"

@@ -18,6 +18,8 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/combo_apply.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"

@@ -22,6 +22,7 @@
 #include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"

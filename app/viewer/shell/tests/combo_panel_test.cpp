@@ -3,6 +3,7 @@
 // the size box, a typed colour, and the colour picker.
 
 #include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/combo_apply.hpp"
 
 #include <gtest/gtest.h>
 

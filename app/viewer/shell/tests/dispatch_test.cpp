@@ -4,6 +4,7 @@
 // notices) and the preference actions saved to "ui.json".
 
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 
 #include "viewer/shell/home_press.hpp"
 #include "chrome_at_fixed_instant.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,8 @@
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "xvfb_window.hpp"

@@ -19,6 +19,7 @@
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/window_events.hpp"

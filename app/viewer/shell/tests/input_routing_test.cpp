@@ -20,6 +20,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/caret_blink.hpp"
 #include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dialog_keys.hpp"
 #include "viewer/shell/dispatch.hpp"

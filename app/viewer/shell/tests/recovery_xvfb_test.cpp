@@ -25,6 +25,7 @@
 #include "viewer/settings/recent.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/sheet_window.hpp"
 
 namespace viewer::shell {

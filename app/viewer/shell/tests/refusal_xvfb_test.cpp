@@ -6,6 +6,7 @@
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "xvfb_window.hpp"
 

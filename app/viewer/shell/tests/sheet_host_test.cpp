@@ -3,6 +3,7 @@
 // it; commands it lacks say so.
 
 #include "viewer/shell/sheet_host.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "support.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "xvfb_window.hpp"

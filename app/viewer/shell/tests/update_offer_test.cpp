@@ -3,6 +3,7 @@
 // back for a day, and a later check after that downloads it.
 
 #include "viewer/shell/update_offer.hpp"
+#include "viewer/shell/chrome_session.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "xvfb_window.hpp"
 
