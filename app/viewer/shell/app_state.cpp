@@ -22,18 +22,18 @@ std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Insta
   return app;
 }
 
-void show_error_toast(AppState& app, std::string text, Instant now) {
-  app.chrome.notices.clear();
-  app.chrome.info_toast.reset();
-  app.chrome.error_toast = Toast{std::move(text), now};
-  request_redraw(app.frame);
+void show_error_toast(WindowFrame& frame, Chrome& chrome, std::string text, Instant now) {
+  chrome.notices.clear();
+  chrome.info_toast.reset();
+  chrome.error_toast = Toast{std::move(text), now};
+  request_redraw(frame);
 }
 
-void show_info_toast(AppState& app, std::string text, Instant now) {
-  app.chrome.notices.clear();
-  app.chrome.error_toast.reset();
-  app.chrome.info_toast = Toast{std::move(text), now};
-  request_redraw(app.frame);
+void show_info_toast(WindowFrame& frame, Chrome& chrome, std::string text, Instant now) {
+  chrome.notices.clear();
+  chrome.error_toast.reset();
+  chrome.info_toast = Toast{std::move(text), now};
+  request_redraw(frame);
 }
 
 bool dark_theme_chosen(keys::Appearance appearance, std::optional<SystemTheme> system) {
@@ -43,10 +43,9 @@ bool dark_theme_chosen(keys::Appearance appearance, std::optional<SystemTheme> s
   return appearance == keys::Appearance::Dark;
 }
 
-const dozu_du::Theme& active_theme(const AppState& app) {
-  const std::optional<SystemTheme> system =
-      app.frame.window ? app.frame.window->system_theme() : std::nullopt;
-  return dark_theme_chosen(app.prefs.appearance, system) ? app.prefs.theme_dark : app.prefs.theme_light;
+const dozu_du::Theme& active_theme(const WindowFrame& frame, const Prefs& prefs) {
+  const std::optional<SystemTheme> system = frame.window ? frame.window->system_theme() : std::nullopt;
+  return dark_theme_chosen(prefs.appearance, system) ? prefs.theme_dark : prefs.theme_light;
 }
 
 }  // namespace viewer::shell

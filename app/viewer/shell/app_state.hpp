@@ -34,13 +34,13 @@ struct AppState {
 std::unique_ptr<AppState> app_state_new(bool sheet_mode, bool cpu_present, Instant now);
 
 // A toast replaces the other kind and the notices, and restarts its lifetime.
-void show_error_toast(AppState& app, std::string text, Instant now);
-void show_info_toast(AppState& app, std::string text, Instant now);
+void show_error_toast(WindowFrame& frame, Chrome& chrome, std::string text, Instant now);
+void show_info_toast(WindowFrame& frame, Chrome& chrome, std::string text, Instant now);
 
 // Whether the appearance preference picks the dark theme on a desktop that
 // reports `system` (none: X11 alone reports nothing).
 bool dark_theme_chosen(keys::Appearance appearance, std::optional<SystemTheme> system);
 // The theme the document view paints with.
-const dozu_du::Theme& active_theme(const AppState& app);
+const dozu_du::Theme& active_theme(const WindowFrame& frame, const Prefs& prefs);
 
 }  // namespace viewer::shell

@@ -11,11 +11,10 @@
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/doc_session.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/home_press.hpp"
-#include "viewer/shell/idle_turn.hpp"
-#include "viewer/shell/open_document.hpp"
-#include "viewer/shell/ui_state.hpp"
+#include "viewer/shell/toolbar_press.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/chrome.hpp"
@@ -26,15 +25,16 @@ namespace viewer::shell {
 
 namespace {
 
-void close_menus(AppState& app, ChromeSession& session) {
-  app.chrome.ui.menu = {};
+void close_menus(Chrome& chrome, ChromeSession& session) {
+  chrome.ui.menu = {};
   session.context_menu = {};
 }
 
 // The context menu's rows, enabled as the actions stand now.
-std::vector<ui::ContextMenuRow> context_rows(const AppState& app, const ChromeSession& session) {
+std::vector<ui::ContextMenuRow> context_rows(const DocSession& doc_session, const Chrome& chrome,
+                                             const ChromeSession& session) {
   ui::UiState state;
-  state.facts = availability(app);
+  state.facts = availability(doc_session, chrome);
   state.context_menu = session.context_menu;
   return ui::context_menu_items(state);
 }
@@ -45,7 +45,7 @@ bool row_runs(const ui::ContextMenuRow& row) {
 
 // The menu closes, then its row runs when it is an enabled action.
 void run_context_row(AppState& app, ChromeSession& session, std::size_t index, Instant now) {
-  const std::vector<ui::ContextMenuRow> rows = context_rows(app, session);
+  const std::vector<ui::ContextMenuRow> rows = context_rows(app.session, app.chrome, session);
   session.context_menu = {};
   if (index < rows.size() && row_runs(rows[index])) dispatch_command(app, *rows[index].action, now);
 }
@@ -80,7 +80,7 @@ bool context_menu_key(AppState& app, keys::NamedKey key, Instant now) {
       break;
     case keys::NamedKey::ArrowDown:
     case keys::NamedKey::ArrowUp:
-      menu.highlight = step_context_highlight(context_rows(app, session), menu.highlight,
+      menu.highlight = step_context_highlight(context_rows(app.session, app.chrome, session), menu.highlight,
                                               key == keys::NamedKey::ArrowDown ? 1 : -1);
       break;
     default:
@@ -90,101 +90,25 @@ bool context_menu_key(AppState& app, keys::NamedKey key, Instant now) {
   return true;
 }
 
-// The style box names the paragraph's style; a heading style shows as the
-// localized heading name, the body style as body text.
-void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks,
-                          ui::ToolbarState& toolbar) {
-  if (!marks.para) {
-    toolbar.mixed_styles = marks.paras > 1;
-    return;
-  }
-  const velm_doc::ParaProps& para = *marks.para;
-  if (para.align != velm_doc::ParaAlign::None) toolbar.align = static_cast<std::uint8_t>(para.align);
-  if (!para.style_id || *para.style_id == "Normal" || !doc.doc) return;
-  toolbar.style_name = *para.style_id;
-  if (const std::optional<std::uint8_t> level = velm_doc::heading_level_of_style(*doc.doc, *para.style_id)) {
-    toolbar.heading = true;
-    toolbar.heading_level = *level;
-  }
-}
-
 namespace {
 
 // A dragged splitter sets its sidebar's width from the pointer, unscaled.
-bool splitter_drag_move(const AppState& app, ChromeSession& session) {
+bool splitter_drag_move(const WindowFrame& frame, ChromeSession& session) {
   if (!session.splitter_drag) return false;
   const dozu_du::Rect& window = session.frame.notice_area;
-  const float s = app.frame.ui_scale > 0.0f ? app.frame.ui_scale : 1.0f;
+  const float s = frame.ui_scale > 0.0f ? frame.ui_scale : 1.0f;
   if (*session.splitter_drag == dozu_du::Side::Left) {
-    session.left.width = std::max(0.0f, (app.frame.pointer_x - window.x0) / s);
+    session.left.width = std::max(0.0f, (frame.pointer_x - window.x0) / s);
   } else {
-    session.right.width = std::max(0.0f, (window.x1 - app.frame.pointer_x) / s);
+    session.right.width = std::max(0.0f, (window.x1 - frame.pointer_x) / s);
   }
   return true;
 }
 
-// The rulers, the Tabs dialog and the sidebars as the chrome shows them.
-void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& session, ui::UiState& s) {
-  s.ruler_visible = app.prefs.ruler_visible;
-  s.ruler_unit = app.prefs.ruler_unit;
-  s.ruler_tab_kind = session.tab_kind;
-  if (session.ruler_drag)
-    s.ruler_drag = ui::RulerDragView{session.ruler_drag->handle, session.ruler_drag->current};
-  s.tabs_dialog = session.tabs_dialog;
-  s.left = session.left;
-  s.right = session.right;
-  s.left_tab = session.left_tab;
-  s.splitter_drag = session.splitter_drag;
-  if (app.session.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
-    // The pages' extent at the zoom in effect, as the view steps them.
-    const float p = effective_scale(app.frame) / 15.0f * effective_zoom(app.frame, app.session);
-    const auto pages = static_cast<float>(app.session.doc->layout.pages.size());
-    ui::ScrollExtents extents;
-    extents.content_height =
-        (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.session.doc->layout.page_height) * p;
-    extents.content_width = static_cast<float>(app.session.doc->layout.page_width) * p;
-    extents.offset_x = app.frame.scroll_x;
-    extents.offset_y = app.frame.scroll_y;
-    s.scroll = extents;
-  }
-}
-
 }  // namespace
 
-ChromeSession::ChromeSession() = default;
-ChromeSession::~ChromeSession() = default;
-
-ChromeSession& chrome_session(AppState& app) {
-  if (!app.chrome.session) {
-    app.chrome.session = std::make_shared<ChromeSession>();
-    app.chrome.session->left.width = app.prefs.sidebar_left_start;
-    app.chrome.session->right.width = app.prefs.sidebar_right_start;
-  }
-  return *app.chrome.session;
-}
-
-std::optional<Instant> tooltip_due_at(const Chrome& chrome, Instant now) {
-  if (!chrome.session) return std::nullopt;
-  const ChromeSession& session = *chrome.session;
-  if (!session.hovered || session.tooltip_suppressed) return std::nullopt;
-  const Instant due = session.hovered_since + kTooltipRest;
-  if (now >= due) return std::nullopt;
-  return due;
-}
-
-void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s) {
-  if (!app.chrome.session) return;
-  const ChromeSession& session = *app.chrome.session;
-  s.hovered = session.hovered;
-  if (session.hovered && !session.tooltip_suppressed && now - session.hovered_since >= kTooltipRest) {
-    s.tooltip_target = session.hovered;
-  }
-  s.context_menu = session.context_menu;
-  fill_ruler_and_sidebar_facts(app, session, s);
-}
-
 bool chrome_press(AppState& app, float x, float y, bool right_button, Instant now, std::uint32_t time_ms) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   const bool was_open = app.chrome.ui.menu.open.has_value() || session.context_menu.open;
   if (!right_button && update_panel_pointer_press(app, x, y)) return true;
@@ -192,7 +116,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
   session.tooltip_suppressed = true;
   request_redraw(app.frame);
   if (right_button) {
-    close_menus(app, session);
+    close_menus(app.chrome, session);
     const Rect area = from_ui(session.frame.content_area);
     if (app.session.doc && area.contains(x, y)) {
       session.context_menu.open = true;
@@ -210,7 +134,7 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
     return true;
   }
   if (!hit) {
-    close_menus(app, session);
+    close_menus(app.chrome, session);
     return was_open;
   }
   switch (hit->kind()) {
@@ -219,26 +143,26 @@ bool chrome_press(AppState& app, float x, float y, bool right_button, Instant no
       session.context_menu = {};
       return menu_bar_press(app, hit, now);
     case dozu_du::WidgetKind::Tool:
-      close_menus(app, session);
+      close_menus(app.chrome, session);
       return click_toolbar_toggle(app, x, y, now);
     case dozu_du::WidgetKind::ContextMenuItem:
       app.chrome.ui.menu = {};
       run_context_row(app, session, hit->index(), now);
       return true;
     default:
-      close_menus(app, session);
+      close_menus(app.chrome, session);
       return was_open;
   }
 }
 
 bool chrome_pointer_moved(AppState& app, Instant now) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   // A drag in progress follows the pointer.
   bool dragged = false;
   if (app.frame.pointer_inside) {
     dragged = ruler_drag_move(app, app.frame.pointer_x, app.frame.pointer_y) ||
               scrollbar_drag_move(app, app.frame.pointer_x, app.frame.pointer_y, now) ||
-              splitter_drag_move(app, session);
+              splitter_drag_move(app.frame, session);
   }
   update_window_cursor(app);
   std::optional<dozu_du::WidgetId> hit;

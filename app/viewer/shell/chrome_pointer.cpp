@@ -9,11 +9,11 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/keys/command.hpp"
 #include "viewer/settings/settings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/find_panel.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
+#include "viewer/shell/relayout.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/chrome/dialog_input.hpp"
 #include "viewer/ui/focus.hpp"
@@ -89,11 +89,11 @@ float track_length(const BarParts& p, ScrollAxis axis) {
   return axis == ScrollAxis::Vertical ? p.track.height() : p.track.width();
 }
 
-void set_document_offset(AppState& app, ScrollAxis axis, float offset) {
-  (axis == ScrollAxis::Vertical ? app.frame.scroll_y : app.frame.scroll_x) = offset;
+void set_document_offset(WindowFrame& frame, ScrollAxis axis, float offset) {
+  (axis == ScrollAxis::Vertical ? frame.scroll_y : frame.scroll_x) = offset;
 }
 
-float find_list_offset(AppState& app) { return find_panel(app.chrome).view.scroll.value_or(0.0f); }
+float find_list_offset(Chrome& chrome) { return find_panel(chrome).view.scroll.value_or(0.0f); }
 
 }  // namespace
 
@@ -101,14 +101,14 @@ namespace {
 
 // Whether the pointer is over the square a check box of the document is
 // drawn in (from the line's baseline up by the box's width).
-bool over_check_box(const AppState& app) {
-  if (!app.session.doc || app.session.doc->layout.lines.empty()) return false;
-  const std::optional<DocPoint> at = window_point_to_doc(app, app.frame.pointer_x, app.frame.pointer_y);
+bool over_check_box(const DocSession& session, const WindowFrame& frame) {
+  if (!session.doc || session.doc->layout.lines.empty()) return false;
+  const std::optional<DocPoint> at = window_point_to_doc(session, frame, frame.pointer_x, frame.pointer_y);
   if (!at) return false;
-  const std::optional<std::size_t> index = velm_layout::hit_test_lines(
-      app.session.doc->layout.lines, app.session.doc->ctx.fonts, at->page, at->x, at->y);
+  const std::optional<std::size_t> index =
+      velm_layout::hit_test_lines(session.doc->layout.lines, session.doc->ctx.fonts, at->page, at->x, at->y);
   if (!index) return false;
-  const velm_layout::LineBox& line = app.session.doc->layout.lines[*index];
+  const velm_layout::LineBox& line = session.doc->layout.lines[*index];
   if (line.page != at->page) return false;
   const float bottom = line.top + line.baseline;
   return std::ranges::any_of(line.runs, [&](const velm_layout::RunBox& run) {
@@ -129,7 +129,7 @@ CursorClass cursor_class(const AppState& app) {
   if (!app.frame.pointer_inside) return CursorClass::Default;
   const std::optional<WidgetId> hit =
       dozu_du::frame_topmost_hit(session.frame, app.frame.pointer_x, app.frame.pointer_y);
-  if (!hit) return over_check_box(app) ? CursorClass::Pointer : CursorClass::Default;
+  if (!hit) return over_check_box(app.session, app.frame) ? CursorClass::Pointer : CursorClass::Default;
   switch (hit->kind()) {
     case WidgetKind::RulerHandle:
       return vertical_handle(hit->ruler_handle_id().kind) ? CursorClass::RowResize : CursorClass::ColResize;
@@ -142,7 +142,7 @@ CursorClass cursor_class(const AppState& app) {
 
 void update_window_cursor(AppState& app) {
   const CursorClass c = cursor_class(app);
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const auto code = static_cast<std::uint8_t>(c);
   if (session.cursor_class == code) return;
   session.cursor_class = code;
@@ -150,7 +150,7 @@ void update_window_cursor(AppState& app) {
 }
 
 void toggle_sidebar(AppState& app, dozu_du::Side side) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   ui::SidebarRecord& record = side == dozu_du::Side::Left ? session.left : session.right;
   record.visible = !record.visible;
   if (side == dozu_du::Side::Left && !record.visible && (app.chrome.ui.focus || app.chrome.ui.focus_resume)) {
@@ -163,7 +163,7 @@ void toggle_sidebar(AppState& app, dozu_du::Side side) {
 }
 
 bool sidebar_click(AppState& app, float x, float y) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (!hit) return false;
   if (hit->kind() == WidgetKind::SidebarToggle) {
@@ -183,7 +183,7 @@ bool sidebar_click(AppState& app, float x, float y) {
 }
 
 bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const float s = app.frame.ui_scale;
   const float w = kBar * s;
   const std::optional<dozu_du::Rect> list = scroll_area(session.frame, ScrollId::FindResults);
@@ -192,7 +192,7 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
   if (!(x >= bar.x0 && x < bar.x1 && y >= bar.y0 && y < bar.y1)) return false;
   const float content = content_height(session.frame, ScrollId::FindResults).value_or(0.0f);
   const float viewport = list->height();
-  const float offset = find_list_offset(app);
+  const float offset = find_list_offset(app.chrome);
   const std::optional<dozu_du::Rect> thumb =
       dozu_du::scroll_thumb_span(bar, {w, w, kMinThumb * s}, content, viewport, offset);
   if (!thumb) return true;
@@ -209,7 +209,7 @@ bool scrollbar_hit(AppState& app, float x, float y, Instant now) {
 }
 
 bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   if (app.prefs.scroller_style == dozu_du::ScrollerStyle::Overlay &&
       !(app.timers.scroll_activity_at && now - *app.timers.scroll_activity_at < kBarsShown) &&
       !(session.scrollbar_action_at && now - *session.scrollbar_action_at < kBarsShown)) {
@@ -230,7 +230,7 @@ bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
       session.scrollbar_drag = ChromeSession::ScrollbarDrag{at - start, ScrollId::Document, axis};
     } else {
       const float step = at < start ? -p->viewport : p->viewport;
-      set_document_offset(app, axis,
+      set_document_offset(app.frame, axis,
                           std::clamp(p->offset + step, 0.0f, std::max(0.0f, p->content - p->viewport)));
     }
     session.scrollbar_action_at = now;
@@ -242,7 +242,7 @@ bool document_scrollbar_pointer(AppState& app, float x, float y, Instant now) {
 }
 
 bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   if (!session.scrollbar_drag) return false;
   const ChromeSession::ScrollbarDrag drag = *session.scrollbar_drag;
   const float s = app.frame.ui_scale;
@@ -270,7 +270,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
         room > 0.0f
             ? std::clamp((along(drag.axis, x, y) - drag.grab - track_start(*p, drag.axis)) / room, 0.0f, 1.0f)
             : 0.0f;
-    set_document_offset(app, drag.axis, f * (p->content - p->viewport));
+    set_document_offset(app.frame, drag.axis, f * (p->content - p->viewport));
     app.timers.scroll_activity_at = now;
   }
   session.scrollbar_action_at = now;
@@ -279,7 +279,7 @@ bool scrollbar_drag_move(AppState& app, float x, float y, Instant now) {
 }
 
 bool dialog_press(AppState& app, float x, float y) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const bool para = app.chrome.ui.para_dialog.has_value();
   const bool page = app.chrome.ui.page_dialog.has_value();
   const bool tabs = session.tabs_dialog.has_value();
@@ -315,7 +315,7 @@ bool dialog_press(AppState& app, float x, float y) {
 }
 
 void confirm_dialog(AppState& app, const WidgetId& button) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   switch (button.kind()) {
     case WidgetKind::ParaDialogOk: {
@@ -399,7 +399,7 @@ void confirm_dialog(AppState& app, const WidgetId& button) {
 }
 
 bool status_press(AppState& app, float x, float y) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (!hit || hit->kind() != WidgetKind::Status || !app.session.doc) return false;
   switch (hit->status_id()) {
@@ -415,7 +415,7 @@ bool status_press(AppState& app, float x, float y) {
 }
 
 void chrome_release(AppState& app, float x, float y) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   if (session.ruler_drag) ruler_drag_release(app, x, y);
   if (session.scrollbar_drag) {
     session.scrollbar_drag.reset();

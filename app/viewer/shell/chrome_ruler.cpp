@@ -14,10 +14,10 @@
 #include "velm_base/env_switch.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "viewer/shell/chrome_frame.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/relayout.hpp"
 #include "viewer/shell/viewport.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 
 namespace viewer::shell {
 
@@ -193,12 +193,12 @@ bool set_table_edge(DocState& doc, RulerHandleKind kind, std::size_t index, floa
   return true;
 }
 
-Rect viewport_of(const AppState& app) {
-  if (app.chrome.session) {
-    const dozu_du::Rect& a = app.chrome.session->frame.content_area;
+Rect viewport_of(const WindowFrame& frame, const Chrome& chrome) {
+  if (chrome.session) {
+    const dozu_du::Rect& a = chrome.session->frame.content_area;
     if (dozu_du::rect_is_valid(a)) return {a.x0, a.y0, a.x1, a.y1};
   }
-  return app.frame.last_frame ? app.frame.last_frame->view_rect : Rect{};
+  return frame.last_frame ? frame.last_frame->view_rect : Rect{};
 }
 
 }  // namespace
@@ -265,8 +265,8 @@ std::optional<ui::RulerGeometry> ruler_geometry(const AppState& app, const Rect&
   return g;
 }
 
-ui::TabKind current_tab_kind(AppState& app) {
-  ChromeSession& session = chrome_session(app);
+ui::TabKind current_tab_kind(Chrome& chrome, Prefs& prefs) {
+  ChromeSession& session = chrome_session(chrome, prefs);
   if (!session.tab_kind_loaded) {
     session.tab_kind = stored_tab_kind();
     session.tab_kind_loaded = true;
@@ -275,10 +275,10 @@ ui::TabKind current_tab_kind(AppState& app) {
 }
 
 bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t time_ms) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const std::optional<dozu_du::WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (!hit) return false;
-  const Rect view = viewport_of(app);
+  const Rect view = viewport_of(app.frame, app.chrome);
   switch (hit->kind()) {
     case WidgetKind::RulerHandle: {
       const dozu_du::RulerHandleId handle = hit->ruler_handle_id();
@@ -292,7 +292,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       return true;
     }
     case WidgetKind::RulerTabBox: {
-      session.tab_kind = ui::next_tab_kind(current_tab_kind(app));
+      session.tab_kind = ui::next_tab_kind(current_tab_kind(app.chrome, app.prefs));
       settings::Settings stored = settings::load_ui_settings();
       stored.ruler_tab_kind = std::string(ui::tab_kind_name(session.tab_kind));
       settings::settings_json(stored);
@@ -329,7 +329,7 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
       const float t = (x - g->page_left) / g->zoom;
       const float position = std::clamp(std::round((t - o) / step) * step, 0.0f, width);
       std::vector<ui::TabStopEntry> list = ui::copy_tab_stops(g->marks->tabs);
-      ui::upsert_tab_stop(list, current_tab_kind(app), std::nullopt, position);
+      ui::upsert_tab_stop(list, current_tab_kind(app.chrome, app.prefs), std::nullopt, position);
       if (doc_state::set_tabs_on_selection(*app.session.doc, tab_specs(list))) {
         relayout_and_refresh(app);
         request_redraw(app.frame);
@@ -342,10 +342,10 @@ bool ruler_press(AppState& app, float x, float y, Instant now, std::uint32_t tim
 }
 
 bool ruler_drag_move(AppState& app, float x, float y) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   if (!session.ruler_drag) return false;
   ChromeSession::RulerDrag& drag = *session.ruler_drag;
-  const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app));
+  const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app.frame, app.chrome));
   if (!g || !(g->zoom > 0.0f)) return false;
   float position = 0.0f;
   if (is_vertical(drag.handle.kind)) {
@@ -377,14 +377,14 @@ bool ruler_drag_move(AppState& app, float x, float y) {
 }
 
 void ruler_drag_release(AppState& app, float x, float y) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   if (!session.ruler_drag) return;
   ruler_drag_move(app, x, y);
   const ChromeSession::RulerDrag drag = *session.ruler_drag;
   session.ruler_drag.reset();
   request_redraw(app.frame);
   if (!app.session.doc || !app.session.doc->editable()) return;
-  const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app));
+  const std::optional<ui::RulerGeometry> g = ruler_geometry(app, viewport_of(app.frame, app.chrome));
   if (!g) return;
   const RulerHandleKind kind = drag.handle.kind;
   const bool marks_needed = kind == RulerHandleKind::Tab || kind == RulerHandleKind::FirstLine ||

@@ -24,6 +24,6 @@ bool ruler_drag_move(AppState& app, float x, float y);
 void ruler_drag_release(AppState& app, float x, float y);
 
 // The tab kind new tab stops get, read once from the settings.
-ui::TabKind current_tab_kind(AppState& app);
+ui::TabKind current_tab_kind(Chrome& chrome, Prefs& prefs);
 
 }  // namespace viewer::shell

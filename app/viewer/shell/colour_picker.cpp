@@ -8,10 +8,9 @@
 #include <velm_base/utf8.hpp>
 
 #include "viewer/doc_state/editing.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/combo_panel.hpp"
-#include "viewer/shell/dispatch.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/relayout.hpp"
 
 namespace viewer::shell {
 
@@ -20,9 +19,9 @@ namespace {
 constexpr float kEpsilon = 1.1920929e-7f;
 
 // The hex the open list treats as its current colour: the selection's.
-std::optional<std::string> list_colour(const AppState& app, bool highlight) {
-  if (!app.session.doc) return std::nullopt;
-  const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(*app.session.doc);
+std::optional<std::string> list_colour(const DocSession& session, bool highlight) {
+  if (!session.doc) return std::nullopt;
+  const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(*session.doc);
   if (!marks) return std::nullopt;
   if (!highlight) return marks->color;
   if (marks->fill.kind != velm_doc::FillSummary::Kind::Value || marks->fill.value == "auto")
@@ -37,20 +36,9 @@ void close_and_reopen_list(AppState& app) {
   open_combo_panel(app, combo);
 }
 
-const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) {
-  if (!app.chrome.session) return nullptr;
-  const std::vector<dozu_du::HitRegion>& regions = app.chrome.session->frame.regions;
-  for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
-    const dozu_du::Rect& r = it->rect;
-    if (r.x0 >= r.x1 || r.y0 >= r.y1) continue;
-    if (x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return &*it;
-  }
-  return nullptr;
-}
-
-void refill_hex(AppState& app) {
-  app.chrome.colour_picker->hex = dedi_rareravu::textline_new(picker_color_hex(*app.chrome.colour_picker));
-  request_redraw(app.frame);
+void refill_hex(WindowFrame& frame, Chrome& chrome) {
+  chrome.colour_picker->hex = dedi_rareravu::textline_new(picker_color_hex(*chrome.colour_picker));
+  request_redraw(frame);
 }
 
 }  // namespace
@@ -85,7 +73,7 @@ std::string picker_color_hex(const ColourPicker& picker) {
 void open_color_picker(AppState& app, const keys::ComboKind& kind) {
   if (kind.combo != keys::Combo::TextColor && kind.combo != keys::Combo::Highlight) return;
   const bool highlight = kind.combo == keys::Combo::Highlight;
-  const std::optional<std::string> current = list_colour(app, highlight);
+  const std::optional<std::string> current = list_colour(app.session, highlight);
   const dozu_du::Rgba colour = current
                                    ? dozu_du::parse_hex_color(*current).value_or(dozu_du::Rgba{0, 0, 0, 255})
                                    : dozu_du::Rgba{0, 0, 0, 255};
@@ -120,17 +108,17 @@ void apply_picker_color(AppState& app, std::string_view colour) {
   request_redraw(app.frame);
 }
 
-void store_picker_hex(AppState& app, dedi_rareravu::LineEdit field) {
-  if (!app.chrome.colour_picker) return;
+void store_picker_hex(WindowFrame& frame, Chrome& chrome, dedi_rareravu::LineEdit field) {
+  if (!chrome.colour_picker) return;
   if (const std::optional<dozu_du::Rgba> colour = dozu_du::parse_hex_color(field.text))
-    app.chrome.colour_picker->hsv = colour_to_hsv(*colour);
-  app.chrome.colour_picker->hex = std::move(field);
-  request_redraw(app.frame);
+    chrome.colour_picker->hsv = colour_to_hsv(*colour);
+  chrome.colour_picker->hex = std::move(field);
+  request_redraw(frame);
 }
 
 bool picker_press(AppState& app, float x, float y) {
   if (!app.chrome.colour_picker) return false;
-  const dozu_du::HitRegion* region = topmost_region(app, x, y);
+  const dozu_du::HitRegion* region = topmost_region(app.chrome, x, y);
   if (region == nullptr) {
     close_and_reopen_list(app);
     return true;
@@ -151,14 +139,14 @@ bool picker_press(AppState& app, float x, float y) {
       const auto [s, v] = dozu_du::palette_point_to_sv(region->rect, x, y);
       app.chrome.colour_picker->hsv.s = s;
       app.chrome.colour_picker->hsv.v = v;
-      refill_hex(app);
+      refill_hex(app.frame, app.chrome);
       return true;
     }
     case dozu_du::WidgetKind::PickerHue: {
       const float width = region->rect.x1 - region->rect.x0;
       app.chrome.colour_picker->hsv.h =
           width > 0.0f ? std::clamp((x - region->rect.x0) / width, 0.0f, 1.0f) * 360.0f : 0.0f;
-      refill_hex(app);
+      refill_hex(app.frame, app.chrome);
       return true;
     }
     case dozu_du::WidgetKind::PickerHex:
@@ -211,7 +199,7 @@ bool picker_key(AppState& app, const keys::LogicalKey& key, bool shift) {
     default:
       return true;
   }
-  store_picker_hex(app, std::move(field));
+  store_picker_hex(app.frame, app.chrome, std::move(field));
   return true;
 }
 

@@ -14,7 +14,7 @@
 #include "viewer/keys/key_table.hpp"
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/shell/app_state.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 
 namespace viewer::shell {
 
@@ -40,7 +40,7 @@ void open_color_picker(AppState& app, const keys::ComboKind& kind);
 void apply_picker_color(AppState& app, std::string_view colour);
 
 // Stores an edited hex field; a readable colour replaces the picker's.
-void store_picker_hex(AppState& app, dedi_rareravu::LineEdit field);
+void store_picker_hex(WindowFrame& frame, Chrome& chrome, dedi_rareravu::LineEdit field);
 
 // A left press; true when the picker was open (it takes every press then).
 bool picker_press(AppState& app, float x, float y);

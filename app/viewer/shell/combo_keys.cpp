@@ -5,8 +5,9 @@
 #include <dozu_du/combo.hpp>
 #include <velm_base/utf8.hpp>
 
+#include "viewer/shell/combo_apply.hpp"
 #include "viewer/shell/combo_panel.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/doc_session.hpp"
 #include "viewer/ui/combo_rows.hpp"
 
 namespace viewer::shell {
@@ -22,8 +23,8 @@ bool is_colour_list(const keys::ComboKind& kind) {
   return kind.combo == Combo::TextColor || kind.combo == Combo::Highlight;
 }
 
-std::size_t row_count(const AppState& app, const keys::ComboKind& kind) {
-  return ui::combo_row_count(combo_context(app), kind, combo_hidden_slots(app));
+std::size_t row_count(const Chrome& chrome, const Prefs& prefs, const keys::ComboKind& kind) {
+  return ui::combo_row_count(combo_context(chrome, prefs), kind, combo_hidden_slots(chrome));
 }
 
 void move_highlight(AppState& app, const keys::ComboKind& kind, std::int32_t step) {
@@ -31,7 +32,8 @@ void move_highlight(AppState& app, const keys::ComboKind& kind, std::int32_t ste
   dozu_du::ComboListState list;
   list.highlight = combo.highlight;
   list.scroll = combo.scroll;
-  list = dozu_du::combo_move_highlight(list, step, combo_page_rows(app, kind), row_count(app, kind));
+  list = dozu_du::combo_move_highlight(list, step, combo_page_rows(app.frame, kind),
+                                       row_count(app.chrome, app.prefs, kind));
   combo.highlight = list.highlight ? std::optional<std::size_t>(*list.highlight) : std::nullopt;
   combo.scroll = static_cast<std::size_t>(list.scroll);
 }
@@ -39,7 +41,7 @@ void move_highlight(AppState& app, const keys::ComboKind& kind, std::int32_t ste
 // The highlight to the first row the type-ahead text starts.
 void jump_to_typed(AppState& app, const keys::ComboKind& kind) {
   const std::vector<ui::ComboRow> rows =
-      ui::combo_rows(combo_context(app), kind, std::span<const keys::ToolbarSlot>());
+      ui::combo_rows(combo_context(app.chrome, app.prefs), kind, std::span<const keys::ToolbarSlot>());
   if (const std::optional<std::size_t> row =
           ui::type_ahead_match(rows, app.chrome.ui.combo.type_ahead.typed)) {
     app.chrome.ui.combo.highlight = *row;
@@ -47,8 +49,8 @@ void jump_to_typed(AppState& app, const keys::ComboKind& kind) {
   }
 }
 
-void refilter_fonts(AppState& app, const keys::ComboKind& kind) {
-  ui::open_combo(app.chrome.ui.combo, kind, row_count(app, kind));
+void refilter_fonts(Chrome& chrome, Prefs& prefs, const keys::ComboKind& kind) {
+  ui::open_combo(chrome.ui.combo, kind, row_count(chrome, prefs, kind));
 }
 
 bool table_grid_key(AppState& app, Key key) {
@@ -85,11 +87,11 @@ bool table_grid_key(AppState& app, Key key) {
 }
 
 // The size box's caret and deletion keys.
-bool size_field_key(AppState& app, Key key) {
-  std::optional<ui::TextGroup>& group = app.chrome.ui.size_box.group;
+bool size_field_key(WindowFrame& frame, Chrome& chrome, Key key) {
+  std::optional<ui::TextGroup>& group = chrome.ui.size_box.group;
   if (!group) return false;
-  const bool shift = (app.frame.modifiers & kModShift) != 0;
-  const bool alt = (app.frame.modifiers & kModAlt) != 0;
+  const bool shift = (frame.modifiers & kModShift) != 0;
+  const bool alt = (frame.modifiers & kModAlt) != 0;
   dedi_rareravu::LineEdit field = group->fields[std::min(group->focused, group->fields.size() - 1)];
   switch (key) {
     case Key::ArrowLeft:
@@ -143,7 +145,7 @@ bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
       case Key::PageDown:
       case Key::PageUp: {
         const auto page =
-            static_cast<std::int32_t>(std::min<std::size_t>(combo_page_rows(app, kind), 1U << 20));
+            static_cast<std::int32_t>(std::min<std::size_t>(combo_page_rows(app.frame, kind), 1U << 20));
         move_highlight(app, kind, key.key == Key::PageDown ? page : -page);
         taken = true;
         break;
@@ -177,19 +179,19 @@ bool combo_key(AppState& app, const KeyPressed& key, Instant now) {
         break;
       case Key::Backspace:
         if (kind.combo == Combo::Size) {
-          taken = size_field_key(app, key.key);
+          taken = size_field_key(app.frame, app.chrome, key.key);
           break;
         }
         app.chrome.ui.combo.type_ahead = dozu_du::type_ahead_backspace(app.chrome.ui.combo.type_ahead);
         if (combo_is_font_list(kind)) {
-          refilter_fonts(app, kind);
+          refilter_fonts(app.chrome, app.prefs, kind);
         } else if (!is_colour_list(kind)) {
           jump_to_typed(app, kind);
         }
         taken = true;
         break;
       default:
-        if (kind.combo == Combo::Size) taken = size_field_key(app, key.key);
+        if (kind.combo == Combo::Size) taken = size_field_key(app.frame, app.chrome, key.key);
         break;
     }
   }
@@ -218,7 +220,7 @@ bool combo_text(AppState& app, std::string_view text, Instant now) {
   ui::ComboState& combo = app.chrome.ui.combo;
   if (combo_is_font_list(kind)) {
     combo.type_ahead = dozu_du::type_ahead_push(combo.type_ahead, first->value, ms_of(now));
-    refilter_fonts(app, kind);
+    refilter_fonts(app.chrome, app.prefs, kind);
   } else {
     combo.type_ahead = dozu_du::type_ahead_key(combo.type_ahead, first->value, ms_of(now));
     if (!is_colour_list(kind)) jump_to_typed(app, kind);

@@ -46,20 +46,14 @@ bool combo_is_font_list(const keys::ComboKind& kind);
 // The line spacing list's row (0 single .. 4 double) of a line value under
 // no rule or "auto"; 5 for any other value or rule.
 std::uint8_t line_spacing_preset(std::string_view line, const std::optional<std::string>& rule);
-std::size_t combo_page_rows(const AppState& app, const keys::ComboKind& kind);
-ui::ComboContext combo_context(const AppState& app);
-std::size_t combo_hidden_slots(const AppState& app);
+std::size_t combo_page_rows(const WindowFrame& frame, const keys::ComboKind& kind);
+ui::ComboContext combo_context(const Chrome& chrome, const Prefs& prefs);
+std::size_t combo_hidden_slots(const Chrome& chrome);
 
 // Opens the panel, or closes it when the same one is open; always redraws.
 void open_combo_panel(AppState& app, const keys::ComboKind& kind);
 // Closes the open panel, committing a size typed into its box.
 void close_combo_panel(AppState& app);
-
-// A left press while a panel may be open; true when the press was the panel's.
-bool combo_panel_click(AppState& app, float x, float y);
-
-// Picks row `row` of the open panel.
-void apply_combo_item(AppState& app, std::size_t row);
 
 // Makes `value` the new-document defaults, in memory and in "ui.json",
 // when it differs from the current ones.
@@ -69,13 +63,9 @@ void store_doc_defaults(Prefs& prefs, const settings::DocDefaultsPrefs& value);
 std::optional<std::size_t> find_name_position(std::span<const std::size_t> indexes,
                                               std::span<const std::string> names, std::string_view name);
 
-// Enter in a colour list with a typed colour: six hex digits set the text
-// colour (or the highlight) of the selection; the list closes either way.
-void apply_typed_color(AppState& app, bool highlight, std::string hex);
-
 // The character of the size box's text under (x, y); none without a frame.
-std::optional<std::size_t> size_field_hit(const AppState& app, float x, float y);
+std::optional<std::size_t> size_field_hit(const WindowFrame& frame, const Chrome& chrome, float x, float y);
 // A press in the size box: 0 single, 1 double, 2 triple press.
-void size_field_click(AppState& app, std::uint8_t click_kind, float x, float y);
+void size_field_click(WindowFrame& frame, Chrome& chrome, std::uint8_t click_kind, float x, float y);
 
 }  // namespace viewer::shell

@@ -22,10 +22,10 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/clipboard.hpp"
-#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -38,9 +38,9 @@ using Code = doc_state::OutcomeCode;
 
 // The view's height for page-wise scrolling: the last painted frame's, else
 // the window's.
-float view_height(const AppState& app) {
-  if (app.frame.last_frame) return app.frame.last_frame->view_rect.height();
-  if (app.frame.window) return static_cast<float>(app.frame.window->inner_size().second);
+float view_height(const WindowFrame& frame) {
+  if (frame.last_frame) return frame.last_frame->view_rect.height();
+  if (frame.window) return static_cast<float>(frame.window->inner_size().second);
   return 1.0f;
 }
 
@@ -52,12 +52,12 @@ void save(AppState& app, Instant now) {
   if (app.session.doc) save_document(app, *app.session.doc, now);
 }
 
-void save_as(AppState& app, Instant now) {
-  if (app.session.sheet) {
-    app.session.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
+void save_as(DocSession& session, WindowFrame& frame, Instant now) {
+  if (session.sheet) {
+    session.sheet->run(keys::SheetCommand::plain(keys::SheetCommandKind::SaveAs));
     return;
   }
-  if (app.session.doc) save_docx_as(app, *app.session.doc, now);
+  if (session.doc) save_docx_as(session, frame, *session.doc, now);
 }
 
 // The blank template with the user's document defaults, opened untitled; the
@@ -130,13 +130,13 @@ void install_theme_from_dialog(AppState& app, Instant now) {
       files::portal_open_dialog(i18n::current_strings().prefs.theme_install_prompt, filters);
   if (answer.kind != files::DialogAnswer::Kind::Chosen) {
     if (std::optional<std::string> notice = dialog_failure_notice(answer))
-      show_error_toast(app, std::move(*notice), now);
+      show_error_toast(app.frame, app.chrome, std::move(*notice), now);
     request_redraw(app.frame);
     return;
   }
   const std::expected<std::string, dozu_du::ThemeWarning> text = dozu_du::theme_read_file(answer.path);
   if (!text) {
-    show_theme_install_error(app, text.error().message);
+    show_theme_install_error(app.frame, app.chrome, text.error().message);
     request_redraw(app.frame);
     return;
   }
@@ -144,14 +144,14 @@ void install_theme_from_dialog(AppState& app, Instant now) {
   const std::string_view stem_text(reinterpret_cast<const char*>(stem.data()), stem.size());
   const std::string id =
       !stem_text.empty() && velm_base::is_valid_utf8(stem_text) ? std::string(stem_text) : "theme";
-  const auto installed = install_theme_text(app, *text, id);
+  const auto installed = install_theme_text(app.frame, app.prefs, *text, id);
   if (installed) {
-    show_info_toast(app,
+    show_info_toast(app.frame, app.chrome,
                     i18n::fill_template(i18n::current_strings().prefs.theme_installed,
                                         {{"name", installed->display_name}}),
                     now);
   } else {
-    show_theme_install_error(app, display(installed.error()));
+    show_theme_install_error(app.frame, app.chrome, display(installed.error()));
   }
   request_redraw(app.frame);
 }
@@ -188,20 +188,9 @@ void open_with_dialog(AppState& app, Instant now) {
   if (answer.kind == files::DialogAnswer::Kind::Chosen) {
     open_document_tab(app, answer.path.string(), now);
   } else if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
-    show_error_toast(app, std::move(*notice), now);
+    show_error_toast(app.frame, app.chrome, std::move(*notice), now);
     request_redraw(app.frame);
   }
-}
-
-void not_in_this_build(AppState& app, std::string_view what) {
-  app_state::log_event("not_in_this_build", {{"what", std::string(what)}});
-  show_notice(app.chrome, i18n::current_strings().ui.not_in_this_build);
-  request_redraw(app.frame);
-}
-
-void show_notice(Chrome& chrome, std::string text) {
-  chrome.notices.clear();
-  chrome.notices.push_back(std::move(text));
 }
 
 void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now) {
@@ -214,7 +203,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       request_redraw(app.frame);
       return;
     case Code::CaretMoved:
-      scroll_caret_into_view(app);
+      scroll_caret_into_view(app.session, app.frame);
       request_redraw(app.frame);
       return;
     case Code::Quit:
@@ -239,7 +228,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       save(app, now);
       return;
     case Code::SaveAs:
-      save_as(app, now);
+      save_as(app.session, app.frame, now);
       return;
     case Code::NewDocument:
       new_document(app, now);
@@ -258,7 +247,7 @@ void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, I
       request_redraw(app.frame);
       return;
     case Code::ScrollPages:
-      app.frame.scroll_y += outcome.value * view_height(app);
+      app.frame.scroll_y += outcome.value * view_height(app.frame);
       app.timers.scroll_activity_at = now;
       request_redraw(app.frame);
       return;

@@ -12,17 +12,12 @@
 
 #include "viewer/doc_state/key_commands.hpp"
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/chrome_posts.hpp"
 
 namespace viewer::shell {
 
-// The journal event and the notice of a feature this build does not have.
-void not_in_this_build(AppState& app, std::string_view what);
-
 // The desktop's open dialog; the chosen file opens in the window.
 void open_with_dialog(AppState& app, Instant now);
-
-// The notice line that replaces the notices.
-void show_notice(Chrome& chrome, std::string text);
 
 void run_deferred_action(AppState& app, const doc_state::EditOutcome& outcome, Instant now);
 

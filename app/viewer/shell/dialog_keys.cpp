@@ -5,10 +5,10 @@
 #include <velm_base/utf8.hpp>
 
 #include "viewer/doc_state/editing.hpp"
-#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/doc_session.hpp"
 #include "viewer/shell/find_panel.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/text_commands.hpp"
 
@@ -20,18 +20,16 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
 // The group of the dialog whose fields take the keyboard, if one is open.
-std::optional<ui::TextGroup>* open_field_group(AppState& app) {
-  if (app.chrome.ui.para_dialog && app.chrome.ui.para_dialog->focused < 4) return &app.chrome.ui.para_dialog;
-  if (app.chrome.ui.page_dialog && app.chrome.ui.page_dialog->focused < 6) return &app.chrome.ui.page_dialog;
+std::optional<ui::TextGroup>* open_field_group(Chrome& chrome) {
+  if (chrome.ui.para_dialog && chrome.ui.para_dialog->focused < 4) return &chrome.ui.para_dialog;
+  if (chrome.ui.page_dialog && chrome.ui.page_dialog->focused < 6) return &chrome.ui.page_dialog;
   return nullptr;
 }
 
-bool input_held_by_dialog(const AppState& app) {
-  return app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
-}
+bool input_held_by_dialog(const Chrome& chrome) { return chrome.ui.para_dialog || chrome.ui.page_dialog; }
 
-bool focus_on_dialog_button(const AppState& app) {
-  const std::optional<WidgetId> focus = ui::focused_element(app.chrome.ui);
+bool focus_on_dialog_button(const Chrome& chrome) {
+  const std::optional<WidgetId> focus = ui::focused_element(chrome.ui);
   return focus && ui::is_dialog_button(focus->kind());
 }
 
@@ -53,7 +51,7 @@ void close_dialog(AppState& app) {
   } else if (app.chrome.ui.page_dialog) {
     confirm_dialog(app, WidgetId::plain(WidgetKind::PageCustomCancel));
   } else {
-    chrome_session(app).tabs_dialog.reset();
+    chrome_session(app.chrome, app.prefs).tabs_dialog.reset();
     app.chrome.ui.tabs_dialog_open = false;
     clear_keyboard_focus(app);
   }
@@ -87,7 +85,7 @@ bool one_printable_char(std::string_view text) {
 }
 
 bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   if (!session.tabs_dialog) return false;
   ui::TabsDialogState& dialog = *session.tabs_dialog;
   switch (key.key) {
@@ -98,7 +96,7 @@ bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
       step_focus(app, (app.frame.modifiers & kModShift) != 0);
       break;
     case Key::Space:
-      if (focus_on_dialog_button(app)) confirm_dialog(app, *ui::focused_element(app.chrome.ui));
+      if (focus_on_dialog_button(app.chrome)) confirm_dialog(app, *ui::focused_element(app.chrome.ui));
       break;
     case Key::ArrowDown:
     case Key::ArrowUp:
@@ -121,30 +119,30 @@ bool tabs_dialog_key(AppState& app, const KeyPressed& key) {
 
 }  // namespace
 
-bool dialog_field_edit_key(AppState& app, const keys::Command& command) {
-  std::optional<ui::TextGroup>* group = open_field_group(app);
-  if (group == nullptr || !app.frame.clipboard) return false;
+bool dialog_field_edit_key(WindowFrame& frame, Chrome& chrome, const keys::Command& command) {
+  std::optional<ui::TextGroup>* group = open_field_group(chrome);
+  if (group == nullptr || !frame.clipboard) return false;
   const dedi_rareravu::LineEdit& field = (*group)->fields[(*group)->focused];
-  ui::TextEditResult result = ui::text_line_key(field, command, true, *app.frame.clipboard);
+  ui::TextEditResult result = ui::text_line_key(field, command, true, *frame.clipboard);
   if (auto* edited = std::get_if<ui::TextEdited>(&result)) {
     **group = ui::text_group_with_field(std::move(**group), std::move(edited->field));
   } else if (std::holds_alternative<ui::TextNotHandled>(result)) {
     return false;
   }
-  request_redraw(app.frame);
+  request_redraw(frame);
   return true;
 }
 
 bool dialog_key(AppState& app, const KeyPressed& key) {
   // A shortcut goes on: the dispatch drops it (and logs it) while a dialog
   // holds the input.
-  if (key.key == Key::Character && (app.frame.modifiers & kModCtrl) != 0 && input_held_by_dialog(app))
+  if (key.key == Key::Character && (app.frame.modifiers & kModCtrl) != 0 && input_held_by_dialog(app.chrome))
     return false;
   if (tabs_dialog_key(app, key)) return true;
-  std::optional<ui::TextGroup>* group = open_field_group(app);
+  std::optional<ui::TextGroup>* group = open_field_group(app.chrome);
   if (group == nullptr) return app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
   const bool shift = (app.frame.modifiers & kModShift) != 0;
-  const bool on_button = focus_on_dialog_button(app);
+  const bool on_button = focus_on_dialog_button(app.chrome);
   switch (key.key) {
     case Key::Enter:
       apply_dialog(app);
@@ -163,7 +161,7 @@ bool dialog_key(AppState& app, const KeyPressed& key) {
         std::string text;
         velm_base::append_utf8(text, key.character);
         if (const std::optional<keys::Command> command = ui::text_field_shortcut(text, shift))
-          dialog_field_edit_key(app, *command);
+          dialog_field_edit_key(app.frame, app.chrome, *command);
       }
       // Without Super its text arrives as typed text.
       break;
@@ -177,10 +175,10 @@ bool dialog_key(AppState& app, const KeyPressed& key) {
 }
 
 bool dialog_text(AppState& app, std::string_view text) {
-  if (chrome_session(app).tabs_dialog) return true;
-  std::optional<ui::TextGroup>* group = open_field_group(app);
+  if (chrome_session(app.chrome, app.prefs).tabs_dialog) return true;
+  std::optional<ui::TextGroup>* group = open_field_group(app.chrome);
   if (group == nullptr) return app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
-  if ((app.frame.modifiers & (kModCtrl | kModSuper)) != 0 || focus_on_dialog_button(app)) return true;
+  if ((app.frame.modifiers & (kModCtrl | kModSuper)) != 0 || focus_on_dialog_button(app.chrome)) return true;
   if (!one_printable_char(text)) return true;
   dedi_rareravu::LineEdit field = (*group)->fields[(*group)->focused];
   const dedi_rareravu::CharSpan span = field.selection();

@@ -7,14 +7,14 @@
 
 #include "viewer/keys/command.hpp"
 #include "viewer/shell/app_state.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 
 namespace viewer::shell {
 
 // An editing command (caret, deletion, clipboard, undo) on the focused
 // field of the paragraph or custom page dialog; false when neither is open
 // or the command is not a field's.
-bool dialog_field_edit_key(AppState& app, const keys::Command& command);
+bool dialog_field_edit_key(WindowFrame& frame, Chrome& chrome, const keys::Command& command);
 
 // A key while one of the three dialogs is open: true when it took the key
 // (an open dialog takes every key, whether or not it did anything).

@@ -1,5 +1,7 @@
 #include "viewer/shell/dispatch.hpp"
 
+#include <chrono>
+
 #include <array>
 
 #include <fmt/format.h>
@@ -14,13 +16,14 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/deferred.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
+#include "viewer/shell/recovery_copy.hpp"
+#include "viewer/shell/relayout.hpp"
 #include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/table_actions.hpp"
@@ -123,11 +126,35 @@ void open_para_dialog(AppState& app) {
   request_redraw(app.frame);
 }
 
+// A command the workbook host has: those that leave the workbook or reach
+// past it are the window's (the recovery copy before Close, the open
+// dialog, the About panel), the rest the host's.
+void run_workbook_command(AppState& app, const keys::SheetCommand& command) {
+  if (workbook_open(app.session)) {
+    const Instant now = std::chrono::steady_clock::now();
+    switch (command.kind) {
+      case keys::SheetCommandKind::Close:
+        // Its unsaved edits stay in a recovery copy, offered on the start screen.
+        keep_unsaved_before_leaving(app, now);
+        break;
+      case keys::SheetCommandKind::Open:
+        open_with_dialog(app, now);
+        return;
+      case keys::SheetCommandKind::About:
+        execute_command(app, keys::panel::plain(keys::PanelKind::ShowAbout), now);
+        return;
+      default:
+        break;
+    }
+  }
+  app.session.sheet->run(command);
+}
+
 void sheet_action(AppState& app, const keys::SheetCommand& command) {
   // Every command the workbook host carries out runs; only those it lacks
   // are reported as missing from this build.
   if (app.session.sheet && app.session.sheet->has(command)) {
-    app.session.sheet->run(command);
+    run_workbook_command(app, command);
     // Close and Open may have taken the workbook away or brought another.
     if (command.kind == keys::SheetCommandKind::Close || command.kind == keys::SheetCommandKind::Open) {
       sync_workbook_host(app);
@@ -135,7 +162,7 @@ void sheet_action(AppState& app, const keys::SheetCommand& command) {
     request_redraw(app.frame);
     return;
   }
-  not_in_this_build(app, fmt::format("sheet:{}", keys::sheet_command_text(command)));
+  not_in_this_build(app.frame, app.chrome, fmt::format("sheet:{}", keys::sheet_command_text(command)));
 }
 
 void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::MenuPath& path, Instant now) {
@@ -149,7 +176,7 @@ void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::Men
       app.chrome.ui.menu.highlight = path;
       return;
     case ui::MenuRowKind::Item:
-      if (row->action && !ui::command_enabled(*row->action, availability(app))) return;
+      if (row->action && !ui::command_enabled(*row->action, availability(app.session, app.chrome))) return;
       app.chrome.ui.menu = {};
       if (row->action) dispatch_command(app, *row->action, now);
       return;
@@ -158,12 +185,12 @@ void activate_row(AppState& app, std::span<const ui::MenuRow> top, const ui::Men
 
 // An installing update, or a dialog holding the keyboard, holds commands
 // back; each one dropped is logged.
-bool command_blocked(const AppState& app, const keys::Command& command) {
-  if (app.chrome.update_installing && command.kind != keys::CommandKind::InstallUpdate) {
+bool command_blocked(const Chrome& chrome, const keys::Command& command) {
+  if (chrome.update_installing && command.kind != keys::CommandKind::InstallUpdate) {
     app_state::update_log(fmt::format("dropped {} while install pending", keys::command_text(command)));
     return true;
   }
-  if (app.chrome.ui.para_dialog || app.chrome.ui.page_dialog) {
+  if (chrome.ui.para_dialog || chrome.ui.page_dialog) {
     app_state::update_log(fmt::format("dropped {} while a modal blocks input", keys::command_text(command)));
     return true;
   }
@@ -180,62 +207,11 @@ bool run_on_workbook(AppState& app, const keys::Command& command) {
   return true;
 }
 
-bool input_held(const AppState& app) {
-  return app.chrome.update_installing || app.chrome.ui.para_dialog || app.chrome.ui.page_dialog;
+bool input_held(const Chrome& chrome) {
+  return chrome.update_installing || chrome.ui.para_dialog || chrome.ui.page_dialog;
 }
 
 }  // namespace
-
-keys::Mods mods_of(std::uint16_t bits) {
-  return keys::Mods{.cmd = (bits & kModSuper) != 0,
-                    .ctrl = (bits & kModCtrl) != 0,
-                    .alt = (bits & kModAlt) != 0,
-                    .shift = (bits & kModShift) != 0};
-}
-
-std::optional<keys::LogicalKey> logical_key_of(const KeyPressed& key) {
-  using keys::LogicalKey;
-  using keys::NamedKey;
-  switch (key.key) {
-    case Key::Other:
-    case Key::F2:  // the spreadsheet's own; the document's key table has none
-      return std::nullopt;
-    case Key::Character: {
-      std::string text;
-      velm_base::append_utf8(text, key.character);
-      return LogicalKey::character(text);
-    }
-    case Key::ArrowLeft:
-      return LogicalKey::key(NamedKey::ArrowLeft);
-    case Key::ArrowRight:
-      return LogicalKey::key(NamedKey::ArrowRight);
-    case Key::ArrowUp:
-      return LogicalKey::key(NamedKey::ArrowUp);
-    case Key::ArrowDown:
-      return LogicalKey::key(NamedKey::ArrowDown);
-    case Key::PageUp:
-      return LogicalKey::key(NamedKey::PageUp);
-    case Key::PageDown:
-      return LogicalKey::key(NamedKey::PageDown);
-    case Key::Home:
-      return LogicalKey::key(NamedKey::Home);
-    case Key::End:
-      return LogicalKey::key(NamedKey::End);
-    case Key::Backspace:
-      return LogicalKey::key(NamedKey::Backspace);
-    case Key::Delete:
-      return LogicalKey::key(NamedKey::Delete);
-    case Key::Enter:
-      return LogicalKey::key(NamedKey::Enter);
-    case Key::Escape:
-      return LogicalKey::key(NamedKey::Escape);
-    case Key::Tab:
-      return LogicalKey::key(NamedKey::Tab);
-    case Key::Space:
-      return LogicalKey::key(NamedKey::Space);
-  }
-  return std::nullopt;
-}
 
 doc_state::KeyOptions key_options() {
   doc_state::KeyOptions options;
@@ -243,23 +219,23 @@ doc_state::KeyOptions key_options() {
   return options;
 }
 
-ui::Availability availability(const AppState& app) {
+ui::Availability availability(const DocSession& session, const Chrome& chrome) {
   ui::Availability facts;
-  if (app.session.doc) {
-    const DocState& doc = *app.session.doc;
+  if (session.doc) {
+    const DocState& doc = *session.doc;
     facts.document = doc.editable() ? ui::DocumentState::Editable : ui::DocumentState::ReadOnly;
     facts.selection = doc_state::text_range(doc).has_value();
     if (doc.doc) {
       facts.has_styles = doc.doc->styles.has_value();
-      const TableStatus table = table_status_at_caret(app.session);
+      const TableStatus table = table_status_at_caret(session);
       facts.caret_in_table = table.caret_in_table;
       facts.table_insertable = table.can_insert_table;
       facts.cells_mergeable = std::holds_alternative<doc_state::CellBlock>(doc.selection);
       facts.cell_splittable = table.can_split_cell;
     }
   }
-  if (app.session.sheet) facts.workbook = app.session.sheet->facts();
-  facts.update_installing = app.chrome.update_installing;
+  if (session.sheet) facts.workbook = session.sheet->facts();
+  facts.update_installing = chrome.update_installing;
   return facts;
 }
 
@@ -268,7 +244,7 @@ std::span<const ui::MenuRow> active_menu_bar(const DocSession& session) {
 }
 
 void run_command(AppState& app, const keys::Command& command, Instant now) {
-  if (command_blocked(app, command)) return;
+  if (command_blocked(app.chrome, command)) return;
   if (run_on_workbook(app, command)) return;
   const doc_state::EditOutcome outcome =
       doc_state::run_key_command(app.session.doc.get(), command, key_options());
@@ -354,7 +330,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       run_command(app, keys::cmd::plain(keys::CommandKind::InstallThemeFile), now);
       return;
     case PanelKind::ShowAbout:
-      show_about(app);
+      show_about(app.frame, app.chrome);
       return;
     case PanelKind::ToggleNumbering:
     case PanelKind::ToggleBullets:
@@ -364,7 +340,7 @@ void execute_command(AppState& app, const keys::PanelAction& action, Instant now
       list_action(app, action);
       return;
     case PanelKind::MultilevelNotYet:
-      not_in_this_build(app, "list-multilevel");
+      not_in_this_build(app.frame, app.chrome, "list-multilevel");
       return;
     case PanelKind::Table:
       run_table_action(app, action.table, now);
@@ -464,23 +440,26 @@ bool menu_key(AppState& app, keys::NamedKey key, Instant now) {
           app.chrome.session->hovered.reset();
         }
       } else {
-        menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) - 1, availability(app));
+        menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) - 1,
+                             availability(app.session, app.chrome));
       }
       return true;
     case keys::NamedKey::ArrowUp:
     case keys::NamedKey::ArrowDown:
-      menu = ui::menu_move_highlight(top, menu, key == keys::NamedKey::ArrowDown ? 1 : -1, availability(app));
+      menu = ui::menu_move_highlight(top, menu, key == keys::NamedKey::ArrowDown ? 1 : -1,
+                                     availability(app.session, app.chrome));
       return true;
     case keys::NamedKey::ArrowRight: {
       if (menu.highlight) {
         const ui::MenuRow* row = ui::menu_item_at_path(top, *menu.highlight);
         if (row != nullptr && row->kind == ui::MenuRowKind::Submenu && !row->rows.empty()) {
           menu = ui::menu_move_highlight(top, ui::MenuState{*menu.highlight, std::nullopt}, 1,
-                                         availability(app));
+                                         availability(app.session, app.chrome));
           return true;
         }
       }
-      menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) + 1, availability(app));
+      menu = open_top_menu(top, static_cast<std::int32_t>(open.idx[0]) + 1,
+                           availability(app.session, app.chrome));
       return true;
     }
     case keys::NamedKey::Enter:
@@ -506,10 +485,11 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
     request_redraw(app.frame);
     return;
   }
-  if (input_held(app)) {
+  if (input_held(app.chrome)) {
     // The command the key names is dropped (and logged); text waits for
     // nothing either.
-    if (const auto command = keys::resolve_key_chord(true, *logical, mods)) command_blocked(app, *command);
+    if (const auto command = keys::resolve_key_chord(true, *logical, mods))
+      command_blocked(app.chrome, *command);
     return;
   }
   if (app.session.sheet) {
@@ -524,7 +504,7 @@ void run_key(AppState& app, const KeyPressed& key, Instant now) {
 
 void run_text(AppState& app, std::string_view text, Instant now) {
   // Text typed with Ctrl or Super held is a shortcut, handled as a key.
-  if ((app.frame.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app)) return;
+  if ((app.frame.modifiers & (kModCtrl | kModSuper)) != 0 || text.empty() || input_held(app.chrome)) return;
   if (app.chrome.ui.menu.open) return;  // an open menu keeps the keyboard
   doc_state::EditOutcome outcome;
   if (text == " ") {

@@ -17,22 +17,17 @@
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/sheet_commands.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 #include "viewer/ui/menu_tree.hpp"
 
 namespace viewer::shell {
-
-// The key table's modifier set from the window's modifier bits.
-keys::Mods mods_of(std::uint16_t bits);
-// The logical key of a key press; none for keys the table never names.
-std::optional<keys::LogicalKey> logical_key_of(const KeyPressed& key);
 
 // The options of the document's key commands; the list setting is read
 // from "ui.json" each time it is asked.
 doc_state::KeyOptions key_options();
 
 // What decides, this moment, whether an action may run.
-ui::Availability availability(const AppState& app);
+ui::Availability availability(const DocSession& session, const Chrome& chrome);
 
 // The menus in use: the spreadsheet's eight while a workbook is open, else
 // the word processor's seven.

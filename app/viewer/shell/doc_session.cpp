@@ -10,4 +10,6 @@ namespace viewer::shell {
 DocSession::DocSession() = default;
 DocSession::~DocSession() = default;
 
+bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
+
 }  // namespace viewer::shell

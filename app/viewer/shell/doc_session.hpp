@@ -70,4 +70,7 @@ struct DocSession {
   std::uint64_t first_layout_pages = std::numeric_limits<std::uint64_t>::max();
 };
 
+// Whether the document holds edits a save has not written.
+bool has_unsaved_edits(const DocState& doc);
+
 }  // namespace viewer::shell

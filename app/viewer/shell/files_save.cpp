@@ -35,7 +35,7 @@ std::string display_path(const fs::path& path) { return app_state::lossy_utf8(pa
 
 // Staged copies an earlier, interrupted save left beside the file may hold
 // the only whole copy of that save: they are named, never deleted.
-void report_stale_copies(AppState& app, const fs::path& saved, Instant now) {
+void report_stale_copies(WindowFrame& frame, Chrome& chrome, const fs::path& saved, Instant now) {
   const std::vector<fs::path> stale = files::stale_staged_copies(saved.parent_path());
   if (stale.empty()) return;
   nlohmann::json names = nlohmann::json::array();
@@ -48,7 +48,7 @@ void report_stale_copies(AppState& app, const fs::path& saved, Instant now) {
                        nlohmann::json{{"dir", display_path(saved.parent_path())}, {"copies", names}});
   const std::string& saved_text = i18n::strings_for(i18n::current_lang()).save.saved;
   show_info_toast(
-      app,
+      frame, chrome,
       english() ? fmt::format("{} — copies left by an interrupted save are beside it: {}", saved_text, listed)
                 : fmt::format("{} — bên cạnh còn bản lưu dở dang từ lần trước: {}", saved_text, listed),
       now);
@@ -98,18 +98,18 @@ void forget_recovery_copy(DocSession& session) {
   session.recovery_path.reset();
 }
 
-void show_save_outcome(AppState& app, SaveOutcome outcome,
+void show_save_outcome(WindowFrame& frame, Chrome& chrome, SaveOutcome outcome,
                        const std::optional<doc_state::SaveFailure>& failure, Instant now) {
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   switch (outcome) {
     case SaveOutcome::Saved:
-      show_info_toast(app, strings.save.saved, now);
+      show_info_toast(frame, chrome, strings.save.saved, now);
       break;
     case SaveOutcome::NoChange:
-      show_info_toast(app, strings.save.no_change, now);
+      show_info_toast(frame, chrome, strings.save.no_change, now);
       break;
     case SaveOutcome::NotEditable:
-      show_error_toast(app, strings.save.read_only_not_saved, now);
+      show_error_toast(frame, chrome, strings.save.read_only_not_saved, now);
       break;
     case SaveOutcome::NeedsPath:
       break;
@@ -117,13 +117,13 @@ void show_save_outcome(AppState& app, SaveOutcome outcome,
       if (failure) {
         const std::string own = files::display(failure->error);
         show_error_toast(
-            app,
+            frame, chrome,
             i18n::format_error_detail(i18n::SaveFailure{failure->error.kind, failure->package, own}, strings),
             now);
       }
       break;
   }
-  request_redraw(app.frame);
+  request_redraw(frame);
 }
 
 void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
@@ -132,7 +132,7 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
   if (outcome == SaveOutcome::NeedsPath) {
     // A document without a path goes straight to Save As; only that
     // attempt is journalled.
-    save_docx_as(app, doc, now);
+    save_docx_as(app.session, app.frame, doc, now);
     return;
   }
   const auto ms =
@@ -145,25 +145,26 @@ void save_document(AppState& app, doc_state::DocState& doc, Instant now) {
     if (doc.file_path) settings::add_recent_file(*doc.file_path, app_state::unix_now_secs());
     forget_recovery_copy(app.session);
   }
-  show_save_outcome(app, outcome, doc.last_save_failure, now);
-  if (outcome == SaveOutcome::Saved && doc.file_path) report_stale_copies(app, *doc.file_path, now);
+  show_save_outcome(app.frame, app.chrome, outcome, doc.last_save_failure, now);
+  if (outcome == SaveOutcome::Saved && doc.file_path)
+    report_stale_copies(app.frame, app.chrome, *doc.file_path, now);
 }
 
-void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now) {
+void save_docx_as(DocSession& session, WindowFrame& frame, doc_state::DocState& doc, Instant now) {
   (void)now;
   // One dialog at a time: a second Save As while it is open does nothing.
-  if (save_dialog_open(app.session)) return;
+  if (save_dialog_open(session)) return;
   const i18n::Strings& strings = i18n::strings_for(i18n::current_lang());
   const std::string suggested = doc_state::ensure_docx_name(fs::path(doc.name)).string();
   const files::FileFilter filters[] = {{"Word (*.docx)", "docx"}};
   auto pending = std::make_shared<PendingSaveAs>();
-  pending->document_number = app.session.document_counter;
+  pending->document_number = session.document_counter;
   pending->suggested = suggested;
-  pending->dialog = files::DialogThread::save(strings.file.save_as_prompt, suggested, filters,
-                                              [waker = app.frame.wake_loop] {
-                                                if (waker) waker();
-                                              });
-  app.session.save_as_dialog = std::move(pending);
+  pending->dialog =
+      files::DialogThread::save(strings.file.save_as_prompt, suggested, filters, [waker = frame.wake_loop] {
+        if (waker) waker();
+      });
+  session.save_as_dialog = std::move(pending);
 }
 
 bool save_dialog_open(const DocSession& session) { return session.save_as_dialog != nullptr; }
@@ -202,14 +203,15 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
     // dialog: it goes to the state folder, and the notice says where.
     const auto path = fallback_save_path(doc.name.empty() ? suggested : doc.name);
     if (!path) {
-      show_error_toast(app, *dialog_failure_notice(answer), now);
+      show_error_toast(app.frame, app.chrome, *dialog_failure_notice(answer), now);
       request_redraw(app.frame);
       return;
     }
     chosen = *path;
     fallback = true;
   } else {
-    if (auto notice = dialog_failure_notice(answer)) show_error_toast(app, std::move(*notice), now);
+    if (auto notice = dialog_failure_notice(answer))
+      show_error_toast(app.frame, app.chrome, std::move(*notice), now);
     request_redraw(app.frame);
     return;
   }
@@ -226,10 +228,10 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
     forget_recovery_copy(app.session);
     refresh_recent_files(app, now);
   }
-  show_save_outcome(app, outcome, doc.last_save_failure, now);
-  if (outcome == SaveOutcome::Saved) report_stale_copies(app, chosen, now);
+  show_save_outcome(app.frame, app.chrome, outcome, doc.last_save_failure, now);
+  if (outcome == SaveOutcome::Saved) report_stale_copies(app.frame, app.chrome, chosen, now);
   if (fallback && outcome == SaveOutcome::Saved) {
-    show_info_toast(app,
+    show_info_toast(app.frame, app.chrome,
                     english()
                         ? fmt::format("No file dialog is available — saved to {}", display_path(chosen))
                         : fmt::format("Không có hộp thoại chọn file — đã lưu vào {}", display_path(chosen)),

@@ -36,7 +36,7 @@ struct PendingSaveAs {
 // document is still saved, into the state folder's "documents" (see
 // `fallback_save_path`), and the notice names the file; a failing bus or
 // portal, or a place that is not a local file, is a notice saying so.
-void save_docx_as(AppState& app, doc_state::DocState& doc, Instant now);
+void save_docx_as(DocSession& session, WindowFrame& frame, doc_state::DocState& doc, Instant now);
 
 // Whether a Save As dialog is open.
 bool save_dialog_open(const DocSession& session);
@@ -56,7 +56,7 @@ void save_to_answer(AppState& app, doc_state::DocState& doc, const files::Dialog
 std::optional<std::filesystem::path> fallback_save_path(std::string_view display_name);
 
 // The notice of a save outcome (none for `NeedsPath`) and a redraw.
-void show_save_outcome(AppState& app, doc_state::SaveOutcome outcome,
+void show_save_outcome(WindowFrame& frame, Chrome& chrome, doc_state::SaveOutcome outcome,
                        const std::optional<doc_state::SaveFailure>& failure, Instant now);
 
 // The notice of a dialog that did not give a path; none for a cancel.

@@ -12,13 +12,13 @@
 
 namespace viewer::shell {
 
-void paint_find_highlights(AppState& app, cairo_t* cr, const PagePlacement& at) {
-  if (!app.chrome.find || !app.session.doc) return;
-  refresh_find_hits(app);
-  const FindPanel& panel = *app.chrome.find;
-  const DocState& doc = *app.session.doc;
+void paint_find_highlights(DocSession& session, Chrome& chrome, cairo_t* cr, const PagePlacement& at) {
+  if (!chrome.find || !session.doc) return;
+  refresh_find_hits(session, chrome);
+  const FindPanel& panel = *chrome.find;
+  const DocState& doc = *session.doc;
   // Hits of another generation would point at text that moved.
-  if (!app.chrome.ui.find_tab_shown || !panel.hits || panel.hits->revision != doc.revision()) return;
+  if (!chrome.ui.find_tab_shown || !panel.hits || panel.hits->revision != doc.revision()) return;
   const std::vector<velm_layout::LineBox>& lines = doc.layout.lines;
   if (lines.empty() || doc.layout.pages.empty() || !(at.px_per_twip > 0)) return;
   const float pitch = at.page_height + kPageGap;

@@ -20,6 +20,6 @@ struct PagePlacement {
 // Hits painted per frame at most; beyond it the rest of the view stays plain.
 inline constexpr std::size_t kMaxPaintedHits = 2000;
 
-void paint_find_highlights(AppState& app, _cairo* cr, const PagePlacement& placement);
+void paint_find_highlights(DocSession& session, Chrome& chrome, _cairo* cr, const PagePlacement& placement);
 
 }  // namespace viewer::shell

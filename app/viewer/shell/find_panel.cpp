@@ -8,14 +8,15 @@
 #include <dozu_du/text_field.hpp>
 #include <velm_base/utf8.hpp>
 
+#include "velm_layout/pagination.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "velm_layout/pagination.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/doc_layout_turn.hpp"
 #include "viewer/shell/input_trace.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/shell/pointer.hpp"
+#include "viewer/shell/relayout.hpp"
 #include "viewer/shell/viewport.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -28,9 +29,9 @@ namespace dr = dedi_rareravu;
 using dozu_du::FindKind;
 using dozu_du::WidgetId;
 
-std::optional<std::uint64_t> open_document_number(const AppState& app) {
-  if (!app.session.doc || !app.session.doc_view) return std::nullopt;
-  return app.session.doc_view->document_number;
+std::optional<std::uint64_t> open_document_number(const DocSession& session) {
+  if (!session.doc || !session.doc_view) return std::nullopt;
+  return session.doc_view->document_number;
 }
 
 dr::LineEdit& field_of(FindPanel& panel, FindKind field) {
@@ -122,7 +123,7 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
   FindPanel& panel = find_panel(app.chrome);
   panel.search.reset();
   panel.view.searching = false;
-  if (!app.session.doc || open_document_number(app) != panel.search_document) return;
+  if (!app.session.doc || open_document_number(app.session) != panel.search_document) return;
   if (hits.revision != app.session.doc->revision()) {
     // The document changed while the search ran: its hits would point at
     // old text.
@@ -130,7 +131,7 @@ void apply_search(AppState& app, velm_doc::FindResults hits) {
     return;
   }
   // The rows are grouped by page: every hit's page must be settled.
-  settle_document_layout(app, velm_layout::kAllPages);
+  settle_document_layout(app.session, app.frame, velm_layout::kAllPages);
   FindHostResult found =
       find_host_rows(panel.view, *app.session.doc, panel.search_query, panel.search_scope, std::move(hits));
   // The fields may have been edited while the search ran: only its results
@@ -152,18 +153,18 @@ bool edited_into(AppState& app, FindKind field, const ui::TextEditResult& result
 // The char of a find field's text under (x, y), by the field's region in
 // the last frame.
 // The text rectangle a find field was painted in by the last frame.
-std::optional<dozu_du::Rect> field_rect(AppState& app, FindKind kind) {
+std::optional<dozu_du::Rect> field_rect(Chrome& chrome, Prefs& prefs, FindKind kind) {
   const WidgetId id = WidgetId::find({kind, 0});
-  for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions)
+  for (const dozu_du::HitRegion& region : chrome_session(chrome, prefs).frame.regions)
     if (region.id == id) return region.rect;
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x, float y) {
-  ChromeSession& session = chrome_session(app);
-  const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
+std::optional<std::uint32_t> field_char_at(Chrome& chrome, Prefs& prefs, FindKind kind, float x, float y) {
+  ChromeSession& session = chrome_session(chrome, prefs);
+  const std::optional<dozu_du::Rect> rect = field_rect(chrome, prefs, kind);
   if (!session.painter || !rect) return std::nullopt;
-  const dr::LineEdit& field = field_of(find_panel(app.chrome), kind);
+  const dr::LineEdit& field = field_of(find_panel(chrome), kind);
   return dozu_du::text_field_hit(dozu_du::TextFieldView{field, ui::kFindFieldVisibleLines}, *rect,
                                  *session.painter, x, y);
 }
@@ -172,10 +173,10 @@ std::optional<std::uint32_t> field_char_at(AppState& app, FindKind kind, float x
 // x of the first of a run of vertical moves while the text stays the same;
 // past the first (last) line, or with the field not on screen, to the start
 // (end) of the text.
-void move_field_line(AppState& app, FindKind kind, dr::LineEdit& edit, bool up, bool shift) {
-  FindPanel& panel = find_panel(app.chrome);
-  ChromeSession& session = chrome_session(app);
-  const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
+void move_field_line(Chrome& chrome, Prefs& prefs, FindKind kind, dr::LineEdit& edit, bool up, bool shift) {
+  FindPanel& panel = find_panel(chrome);
+  ChromeSession& session = chrome_session(chrome, prefs);
+  const std::optional<dozu_du::Rect> rect = field_rect(chrome, prefs, kind);
   std::optional<std::pair<std::uint32_t, float>> moved;
   if (session.painter && rect) {
     const std::optional<FindVerticalMove>& last = panel.vertical_move;
@@ -195,9 +196,10 @@ void move_field_line(AppState& app, FindKind kind, dr::LineEdit& edit, bool up, 
 
 // Home and End: the start and end of the caret's wrapped line, of the whole
 // text when the field is not on screen.
-void move_to_line_edge(AppState& app, FindKind kind, dr::LineEdit& edit, bool end, bool shift) {
-  ChromeSession& session = chrome_session(app);
-  const std::optional<dozu_du::Rect> rect = field_rect(app, kind);
+void move_to_line_edge(Chrome& chrome, Prefs& prefs, FindKind kind, dr::LineEdit& edit, bool end,
+                       bool shift) {
+  ChromeSession& session = chrome_session(chrome, prefs);
+  const std::optional<dozu_du::Rect> rect = field_rect(chrome, prefs, kind);
   if (!session.painter || !rect) {
     dr::textline_move_caret(edit, end ? dr::CaretMove::End : dr::CaretMove::Home, shift);
     return;
@@ -249,16 +251,16 @@ void edit_find_field(AppState& app, FindKind field, dr::LineEdit edited, Instant
   request_redraw(app.frame);
 }
 
-void refresh_find_hits(AppState& app) {
-  const std::optional<std::uint64_t> number = open_document_number(app);
-  FindPanel& panel = find_panel(app.chrome);
+void refresh_find_hits(DocSession& session, Chrome& chrome) {
+  const std::optional<std::uint64_t> number = open_document_number(session);
+  FindPanel& panel = find_panel(chrome);
   if (panel.doc_identity == number) return;
   panel = FindPanel{};
   panel.doc_identity = number;
 }
 
 void run_find_now(AppState& app) {
-  refresh_find_hits(app);
+  refresh_find_hits(app.session, app.chrome);
   FindPanel& panel = find_panel(app.chrome);
   panel.first_edit.reset();
   panel.last_edit.reset();
@@ -268,7 +270,7 @@ void run_find_now(AppState& app) {
   panel.view.replaced.reset();
   panel.search_query = panel.view.query;
   panel.search_scope = panel.view.scope;
-  panel.search_document = open_document_number(app).value_or(0);
+  panel.search_document = open_document_number(app.session).value_or(0);
   if (!app.session.doc || !app.session.doc->editable() || panel.view.query.needle.empty()) {
     take_results(panel.view, ui::find_results_new(panel.view, panel.view.query, panel.view.scope));
     panel.hits.reset();
@@ -304,7 +306,7 @@ void select_find_hit(AppState& app, std::uint32_t index) {
   doc.caret = doc_state::TextPos{hit.para, hit.end};
   doc_state::clear_motion_caches(doc);
   panel.view.active_hit = index;
-  scroll_caret_into_view(app);
+  scroll_caret_into_view(app.session, app.frame);
   request_redraw(app.frame);
 }
 
@@ -340,10 +342,10 @@ std::optional<ReplaceTally> replace_all_hits(AppState& app, const std::string& r
 }
 
 void open_find_panel(AppState& app) {
-  refresh_find_hits(app);
+  refresh_find_hits(app.session, app.chrome);
   app.chrome.ui.find_tab_shown = true;
   // The panel lives on the left sidebar's find tab: show both.
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   session.left.visible = true;
   session.left_tab = 2;
   focus_find_field(app, FindKind::FindField);
@@ -441,14 +443,14 @@ void choose_sidebar_tab(AppState& app, dozu_du::SidebarTabId tab) {
     open_find_panel(app);
     return;
   }
-  chrome_session(app).left_tab = static_cast<std::uint8_t>(tab);
+  chrome_session(app.chrome, app.prefs).left_tab = static_cast<std::uint8_t>(tab);
   app.chrome.ui.find_tab_shown = false;
   if (focused_find_field(app.chrome)) leave_find_field(app);
   request_redraw(app.frame);
 }
 
 bool find_panel_press(AppState& app, float x, float y, Instant now) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const std::optional<WidgetId> hit = dozu_du::frame_topmost_hit(session.frame, x, y);
   if (hit && hit->kind() == dozu_du::WidgetKind::SidebarTab) {
     choose_sidebar_tab(app, hit->sidebar_tab_id());
@@ -458,7 +460,7 @@ bool find_panel_press(AppState& app, float x, float y, Instant now) {
     std::optional<std::uint32_t> caret_index;
     const dozu_du::FindId element = hit->find_id();
     if (element.kind == FindKind::FindField || element.kind == FindKind::ReplaceField)
-      caret_index = field_char_at(app, element.kind, x, y);
+      caret_index = field_char_at(app.chrome, app.prefs, element.kind, x, y);
     return find_element_press(app, element, caret_index, now);
   }
   if (focused_find_field(app.chrome)) leave_find_field(app);
@@ -530,12 +532,12 @@ bool find_field_key(AppState& app, const KeyPressed& key, Instant now) {
       return true;  // the space arrives as typed text
     case Key::ArrowUp:
     case Key::ArrowDown:
-      move_field_line(app, *field, edit, key.key == Key::ArrowUp, shift);
+      move_field_line(app.chrome, app.prefs, *field, edit, key.key == Key::ArrowUp, shift);
       edit_find_field(app, *field, std::move(edit), now);
       return true;
     case Key::Home:
     case Key::End:
-      move_to_line_edge(app, *field, edit, key.key == Key::End, shift);
+      move_to_line_edge(app.chrome, app.prefs, *field, edit, key.key == Key::End, shift);
       break;
     case Key::ArrowLeft:
       dr::textline_move_caret(edit, alt ? dr::CaretMove::WordLeft : dr::CaretMove::Left, shift);
@@ -565,7 +567,7 @@ bool find_field_drag(AppState& app, float x, float y) {
       !app.chrome.find->drag_field)
     return false;
   const FindKind kind = *app.chrome.find->drag_field;
-  const std::optional<std::uint32_t> index = field_char_at(app, kind, x, y);
+  const std::optional<std::uint32_t> index = field_char_at(app.chrome, app.prefs, kind, x, y);
   if (!index) return true;
   dr::LineEdit& edit = field_of(*app.chrome.find, kind);
   const std::uint64_t before = edit.revision;
@@ -595,7 +597,7 @@ void clear_keyboard_focus(AppState& app) {
 
 void step_keyboard_focus(AppState& app, bool backward) {
   ShellFindFields fields(app);
-  ui::focus_step(app.chrome.ui, chrome_session(app).frame.regions, backward, &fields);
+  ui::focus_step(app.chrome.ui, chrome_session(app.chrome, app.prefs).frame.regions, backward, &fields);
   request_redraw(app.frame);
 }
 

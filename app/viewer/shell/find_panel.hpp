@@ -21,7 +21,7 @@
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/find_host.hpp"
 #include "viewer/shell/find_search.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"
 #include "viewer/ui/text_commands.hpp"
 
@@ -72,7 +72,7 @@ bool poll_find_search(AppState& app);
 void await_find_search(AppState& app);
 
 // Resets the panel when the open document is not the one it belongs to.
-void refresh_find_hits(AppState& app);
+void refresh_find_hits(DocSession& session, Chrome& chrome);
 
 void select_find_hit(AppState& app, std::uint32_t index);
 void step_find_hit(AppState& app, bool backward);

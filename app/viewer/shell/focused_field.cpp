@@ -1,7 +1,6 @@
 #include "viewer/shell/focused_field.hpp"
 
 #include "viewer/shell/find_panel.hpp"
-#include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/focus.hpp"
 
 namespace viewer::shell {
@@ -24,14 +23,14 @@ FocusedFieldSeen seen_of(const dedi_rareravu::LineEdit& field, FieldKind kind, s
 
 }  // namespace
 
-std::optional<FocusedFieldSeen> focused_field_seen(const AppState& app) {
+std::optional<FocusedFieldSeen> focused_field_seen(const DocSession& session, const Chrome& chrome) {
   using dozu_du::WidgetKind;
   // An open cell editor holds the keyboard whatever the chrome's focus says.
-  if (app.session.sheet_window && app.session.sheet_window->sheet.session &&
-      app.session.sheet_window->sheet.session->editor) {
-    return seen_of(app.session.sheet_window->sheet.session->editor->field.edit, FieldKind::CellEditor, 0);
+  if (session.sheet_window && session.sheet_window->sheet.session &&
+      session.sheet_window->sheet.session->editor) {
+    return seen_of(session.sheet_window->sheet.session->editor->field.edit, FieldKind::CellEditor, 0);
   }
-  const std::optional<dozu_du::WidgetId> focus = ui::focused_element(app.chrome.ui);
+  const std::optional<dozu_du::WidgetId> focus = ui::focused_element(chrome.ui);
   if (!focus) return std::nullopt;
   const auto group_field = [](const std::optional<ui::TextGroup>& group, FieldKind kind) {
     if (!group || group->focused >= group->fields.size()) return std::optional<FocusedFieldSeen>();
@@ -40,15 +39,15 @@ std::optional<FocusedFieldSeen> focused_field_seen(const AppState& app) {
   };
   switch (focus->kind()) {
     case WidgetKind::ComboNumberField:
-      return group_field(app.chrome.ui.size_box.group, FieldKind::SizeBox);
+      return group_field(chrome.ui.size_box.group, FieldKind::SizeBox);
     case WidgetKind::ParaDialogField:
-      return group_field(app.chrome.ui.para_dialog, FieldKind::DialogField);
+      return group_field(chrome.ui.para_dialog, FieldKind::DialogField);
     case WidgetKind::PageCustomField:
-      return group_field(app.chrome.ui.page_dialog, FieldKind::DialogField);
+      return group_field(chrome.ui.page_dialog, FieldKind::DialogField);
     case WidgetKind::Find:
-      if (const FindPanel* panel = find_panel_if_any(app.chrome);
-          panel != nullptr && focused_find_field(app.chrome)) {
-        const bool replace = *focused_find_field(app.chrome) == dozu_du::FindKind::ReplaceField;
+      if (const FindPanel* panel = find_panel_if_any(chrome);
+          panel != nullptr && focused_find_field(chrome)) {
+        const bool replace = *focused_find_field(chrome) == dozu_du::FindKind::ReplaceField;
         return seen_of(replace ? panel->view.replace_edit : panel->view.find_edit, FieldKind::FindField,
                        replace ? 1 : 0);
       }

@@ -11,6 +11,6 @@ namespace viewer::shell {
 
 // The focused text field as the blink sees it; none when no field has the
 // keyboard.
-std::optional<FocusedFieldSeen> focused_field_seen(const AppState& app);
+std::optional<FocusedFieldSeen> focused_field_seen(const DocSession& session, const Chrome& chrome);
 
 }  // namespace viewer::shell

@@ -20,12 +20,12 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/recent.hpp"
 #include "viewer/settings/settings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_trash.hpp"
-#include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/update_offer.hpp"
@@ -38,8 +38,8 @@ namespace {
 using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
-std::span<const std::string_view> extensions(const AppState& app) {
-  return app.session.sheet_mode ? sheet_extensions() : document_extensions();
+std::span<const std::string_view> extensions(const DocSession& session) {
+  return session.sheet_mode ? sheet_extensions() : document_extensions();
 }
 
 // The element of the last frame under the point, the last painted first; a
@@ -57,19 +57,19 @@ void replace_home(AppState& app, const std::function<void(HomeScreenState&)>& ch
 }
 
 // Commands from the start screen wait for a painted frame, like menu rows.
-void run_command_unless_modal(AppState& app, keys::CommandKind kind) {
-  if (app.chrome.ui.confirmation || app.chrome.ui.update_panel_open) {
+void run_command_unless_modal(WindowFrame& frame, Chrome& chrome, keys::CommandKind kind) {
+  if (chrome.ui.confirmation || chrome.ui.update_panel_open) {
     app_state::update_log(fmt::format("dropped {} while a modal blocks input", static_cast<int>(kind)));
     return;
   }
-  queue_command(app.chrome, keys::cmd::plain(kind));
-  request_redraw(app.frame);
+  queue_command(chrome, keys::cmd::plain(kind));
+  request_redraw(frame);
 }
 
-void cancel_confirmation(AppState& app) {
-  app.chrome.ui.confirmation.reset();
-  app.chrome.confirm_path.clear();
-  request_redraw(app.frame);
+void cancel_confirmation(WindowFrame& frame, Chrome& chrome) {
+  chrome.ui.confirmation.reset();
+  chrome.confirm_path.clear();
+  request_redraw(frame);
 }
 
 void accept_confirmation(AppState& app, Instant now) {
@@ -135,7 +135,8 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
     if (item == 1 || item > 4) return true;  // Share: not in this build; the menu stays
     const std::size_t row = *menu;
     menu.reset();
-    const std::optional<settings::RecentEntry> entry = settings::recent_entry_at(row, extensions(app));
+    const std::optional<settings::RecentEntry> entry =
+        settings::recent_entry_at(row, extensions(app.session));
     if (!entry) return true;
     switch (item) {
       case 0:
@@ -144,7 +145,7 @@ bool recent_menu_press(AppState& app, float x, float y, Instant now) {
       case 2:
         if (auto opened = files::open_containing_folder(entry->path); !opened) {
           app_state::log_event("open_folder_failed", {{"err", files::display(opened.error())}});
-          show_error_toast(app, i18n::current_strings().ui.open_folder_failed, now);
+          show_error_toast(app.frame, app.chrome, i18n::current_strings().ui.open_folder_failed, now);
         }
         break;
       case 3:
@@ -181,19 +182,19 @@ void press_home_nav(AppState& app, dozu_du::NavId nav, Instant now) {
       set_home_page(app, 0);
       return;
     case dozu_du::NavId::New:
-      run_command_unless_modal(app, keys::CommandKind::NewDocument);
+      run_command_unless_modal(app.frame, app.chrome, keys::CommandKind::NewDocument);
       return;
     case dozu_du::NavId::Open:
-      run_command_unless_modal(app, keys::CommandKind::OpenFile);
+      run_command_unless_modal(app.frame, app.chrome, keys::CommandKind::OpenFile);
       return;
     case dozu_du::NavId::Prefs:
       set_home_page(app, 1);
       return;
     case dozu_du::NavId::Account:
-      not_in_this_build(app, "nav-account");
+      not_in_this_build(app.frame, app.chrome, "nav-account");
       return;
     case dozu_du::NavId::Feedback:
-      not_in_this_build(app, "nav-feedback");
+      not_in_this_build(app.frame, app.chrome, "nav-feedback");
       return;
   }
   set_home_page(app, 0);
@@ -201,18 +202,19 @@ void press_home_nav(AppState& app, dozu_du::NavId nav, Instant now) {
 
 void press_template(AppState& app, std::size_t index, Instant now) {
   if (app.session.sheet_mode) {
-    not_in_this_build(app, "sheet-new");
+    not_in_this_build(app.frame, app.chrome, "sheet-new");
     return;
   }
   if (index == 0) {
     run_deferred_action(app, doc_state::EditOutcome::of(doc_state::OutcomeCode::NewDocument), now);
   } else if (index <= 3) {
-    not_in_this_build(app, fmt::format("template-{}", index));
+    not_in_this_build(app.frame, app.chrome, fmt::format("template-{}", index));
   }
 }
 
 void open_recent_entry(AppState& app, std::size_t index, Instant now) {
-  const std::optional<settings::RecentEntry> entry = settings::recent_entry_at(index, extensions(app));
+  const std::optional<settings::RecentEntry> entry =
+      settings::recent_entry_at(index, extensions(app.session));
   if (!entry) return;
   struct stat st {};
   if (::stat(entry->path.c_str(), &st) != 0) {
@@ -290,7 +292,7 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
       press_home_nav(app, hit->nav_id(), now);
       return true;
     case WidgetKind::Search:
-      not_in_this_build(app, "search");
+      not_in_this_build(app.frame, app.chrome, "search");
       return true;
     case WidgetKind::Template:
       press_template(app, hit->index(), now);
@@ -322,7 +324,7 @@ bool home_screen_click(AppState& app, float x, float y, Instant now) {
 bool activate_home_element(AppState& app, const WidgetId& element, Instant now) {
   switch (element.kind()) {
     case WidgetKind::ConfirmCancel:
-      if (app.chrome.ui.confirmation) cancel_confirmation(app);
+      if (app.chrome.ui.confirmation) cancel_confirmation(app.frame, app.chrome);
       return true;
     case WidgetKind::ConfirmOk:
       if (app.chrome.ui.confirmation) accept_confirmation(app, now);
@@ -354,7 +356,7 @@ bool home_key_press(AppState& app, const KeyPressed& key, Instant now) {
     }
     case Key::Escape:
       if (modal) {
-        cancel_confirmation(app);
+        cancel_confirmation(app.frame, app.chrome);
         return true;
       }
       if (app.chrome.ui.recent_menu) {

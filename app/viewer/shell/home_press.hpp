@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "viewer/shell/app_state.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 #include "viewer/ui/chrome/ui_state.hpp"
 
 namespace viewer::shell {

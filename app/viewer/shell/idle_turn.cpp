@@ -5,12 +5,12 @@
 
 #include <velm_base/saturating.hpp>
 
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/doc_layout_turn.hpp"
 #include "viewer/shell/files_save.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/focused_field.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/shell/recovery_copy.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/start_screen.hpp"
@@ -57,8 +57,8 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   }
   if (const std::optional<Instant> find = find_deadline(app.chrome)) consider(TimerKind::FindSearch, *find);
   if (const std::optional<Instant> due = tooltip_due_at(app.chrome, now)) consider(TimerKind::Tooltip, *due);
-  if (const auto flip =
-          caret_blink_deadline(app.timers.caret_blink, focused_field_seen(app).has_value(), now))
+  if (const auto flip = caret_blink_deadline(app.timers.caret_blink,
+                                             focused_field_seen(app.session, app.chrome).has_value(), now))
     consider(TimerKind::CaretBlink, *flip);
   if (const auto check =
           app.session.sheet_mode ? std::nullopt : update::automatic_check_deadline(app.chrome.update))
@@ -69,14 +69,6 @@ std::optional<Deadline> next_deadline(const AppState& app, Instant now) {
   }
   if (neighbour_page_due(app)) consider(TimerKind::NeighbourRaster, now);
   return earliest;
-}
-
-void queue_command(Chrome& chrome, keys::Command command) {
-  chrome.queued_commands.push_back({std::move(command), false});
-}
-
-void mark_commands_painted(Chrome& chrome) {
-  for (QueuedCommand& queued : chrome.queued_commands) queued.painted = true;
 }
 
 WakeUp on_about_to_wait(AppState& app, Instant now) {
@@ -93,7 +85,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   collect_update_messages(app.chrome);  // what the update threads found
 
   // Edit tracking for the recovery copy of the open document or workbook.
-  track_unsaved_edits(app, now);
+  track_unsaved_edits(app.session, app.timers, now);
   if (app.session.recovery_timer &&
       ms_since(app.timers.started_at, now) >= recovery_due_ms(*app.session.recovery_timer)) {
     write_recovery_copy(app);
@@ -122,7 +114,8 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     redraw_due = true;
   }
   if (find_idle_turn(app, now)) redraw_due = true;
-  if (caret_blink_turn(app.timers.caret_blink, focused_field_seen(app), now)) redraw_due = true;
+  if (caret_blink_turn(app.timers.caret_blink, focused_field_seen(app.session, app.chrome), now))
+    redraw_due = true;
   if (app.chrome.session && app.chrome.session->hovered && !app.chrome.session->tooltip_suppressed &&
       !tooltip_due_at(app.chrome, now) && !app.chrome.session->tooltip_painted) {
     redraw_due = true;
@@ -132,7 +125,7 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
   // copies it), else a few more pages of a document shown before it was
   // laid out to its end or left stale by an edit.
   if (!raster_neighbour_page(app) && app.frame.first_frame_presented &&
-      continue_document_layout(app, kIdleLayoutPages)) {
+      continue_document_layout(app.session, app.frame, kIdleLayoutPages)) {
     redraw_due = true;
   }
   if (redraw_due) request_redraw(app.frame);

@@ -7,13 +7,11 @@
 #include <optional>
 
 #include "viewer/shell/app_state.hpp"
+#include "viewer/shell/chrome_posts.hpp"
+#include "viewer/shell/recovery_copy.hpp"
 
 namespace viewer::shell {
 
-inline constexpr auto kInfoToastLife = std::chrono::milliseconds(2000);
-inline constexpr auto kErrorToastLife = std::chrono::milliseconds(4000);
-inline constexpr std::uint64_t kRecoveryAfterFirstMs = 120000;
-inline constexpr std::uint64_t kRecoveryAfterLatestMs = 30000;
 inline constexpr auto kResizeSettleFirst = std::chrono::milliseconds(250);
 inline constexpr auto kResizeSettleLatest = std::chrono::milliseconds(80);
 inline constexpr auto kRecentRefresh = std::chrono::seconds(60);
@@ -52,11 +50,5 @@ struct WakeUp {
 // timed recovery copy, refreshes the time-dependent state and says when to
 // wake.
 WakeUp on_about_to_wait(AppState& app, Instant now);
-
-// Puts a command at the back of the queue; it runs after the next painted frame.
-void queue_command(Chrome& chrome, keys::Command command);
-
-// Marks every queued command as having had its frame painted.
-void mark_commands_painted(Chrome& chrome);
 
 }  // namespace viewer::shell

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 #include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {

@@ -52,13 +52,6 @@ std::string display_name_of(std::string_view path) {
   return name.empty() ? std::string(path) : name;
 }
 
-// The faces the page painters read, and the headers and footers of every
-// page: both follow the layout.
-void refresh_page_inputs(DocState& state, DocView& view) {
-  view.header_footers = velm_layout::layout_header_footers(state.ctx, state.layout, state.layout_parts());
-  view.faces = render::FaceMap(state.ctx.fonts.font_faces.begin(), state.ctx.fonts.font_faces.end());
-}
-
 void reset_view_for_new_document(AppState& app) {
   app.chrome.notices.clear();
   app.frame.manual_zoom = false;
@@ -90,52 +83,6 @@ std::expected<doc_state::LoadedDocx, DocxLoadError> load_document_file(const std
 }
 
 }  // namespace
-
-EditorRoute choose_editor(std::string_view path, bool sheet_mode) {
-  const std::filesystem::path p(path);
-  const std::string name = p.filename().string();
-  std::string_view extension;
-  if (const std::size_t dot = name.rfind('.'); dot != std::string::npos && dot > 0) {
-    extension = std::string_view(name).substr(dot + 1);
-  }
-  const auto is = [&](std::string_view wanted) { return velm_base::ascii_iequals(extension, wanted); };
-  if (is("xlsx") || is("xlsm")) return EditorRoute::Workbook;
-  if (sheet_mode) return is("docx") ? EditorRoute::Document : EditorRoute::Workbook;
-  return EditorRoute::Document;
-}
-
-const std::string& open_failure_reason(const DocxLoadError& error) {
-  const i18n::ErrMsg& err = i18n::current_strings().err;
-  switch (error.kind) {
-    case DocxLoadErrorKind::Io:
-      return err.cannot_read_file;
-    case DocxLoadErrorKind::TooLarge:
-      return err.too_complex;
-    case DocxLoadErrorKind::Package:
-    case DocxLoadErrorKind::NoMainPart:
-      if (error.encrypted) return err.encrypted;
-      return error.package_kind ? i18n::err_text(err, *error.package_kind) : err.zip_broken;
-  }
-  return err.zip_broken;
-}
-
-std::string open_failure_notice(std::optional<std::string_view> reason, EditorRoute route) {
-  const i18n::FileMsg& file = i18n::current_strings().file;
-  const std::string& hint =
-      route == EditorRoute::Workbook ? file.open_failed_hint_sheet : file.open_failed_hint;
-  if (!reason) return fmt::format("{}\n{}", file.open_failed, hint);
-  return fmt::format("{} {}\n{}", file.open_failed, *reason, hint);
-}
-
-void report_open_failure(AppState& app, std::string_view path, std::uint64_t bytes,
-                         std::optional<std::string_view> reason, std::string_view detail) {
-  app_state::log_event(
-      "open", {{"file", std::string(path)}, {"bytes", bytes}, {"ok", false}, {"err", std::string(detail)}});
-  fmt::print(stderr, "open failed: {}\n", detail);
-  app.chrome.notices.clear();
-  app.chrome.notices.push_back(open_failure_notice(reason, choose_editor(path, app.session.sheet_mode)));
-  request_redraw(app.frame);
-}
 
 void open_document_tab(AppState& app, std::string_view path, Instant now) {
   if (choose_editor(path, app.session.sheet_mode) == EditorRoute::Workbook) {
@@ -239,96 +186,6 @@ void install_document(AppState& app, std::unique_ptr<DocState> state, Instant no
   app.session.doc_view = std::move(view);
   reset_view_for_new_document(app);
   request_redraw(app.frame);
-}
-
-bool has_unsaved_edits(const DocState& doc) { return doc.editable() && doc.revision() != doc.saved_revision; }
-
-namespace {
-
-// After a stale stretch was flowed again from page `from`: the pages before
-// it did not change, so their cached images stay unless the page count (which
-// a header may print) changed; the rest are rasterised again.
-void after_settling(AppState& app, std::uint64_t from, std::uint64_t counter_before,
-                    std::size_t pages_before) {
-  DocState& state = *app.session.doc;
-  if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
-  if (app.frame.redraw_cache && app.session.doc_view) {
-    RedrawCache& cache = *app.frame.redraw_cache;
-    if (cache.document_number == app.session.doc_view->document_number &&
-        cache.layout_generation == counter_before && state.layout.pages.size() == pages_before) {
-      cache.layout_generation = state.layout_counter;
-      // Their images wait to be repainted where the layout changed them.
-      for (auto page = cache.pages.lower_bound(from); page != cache.pages.end();) {
-        auto node = cache.pages.extract(page++);
-        cache.stale.insert_or_assign(node.key(), std::move(node.mapped()));
-      }
-    }
-  }
-  request_redraw(app.frame);
-}
-
-}  // namespace
-
-bool settle_document_layout(AppState& app, std::uint64_t through_page) {
-  if (!app.session.doc) return false;
-  DocState& state = *app.session.doc;
-  const std::optional<std::uint64_t> from = doc_state::first_stale_page(state);
-  if (!from || *from > through_page) return false;
-  const std::uint64_t counter = state.layout_counter;
-  const std::size_t pages = state.layout.pages.size();
-  if (!doc_state::settle_layout_through(state, through_page)) return false;
-  after_settling(app, *from, counter, pages);
-  return true;
-}
-
-bool continue_document_layout(AppState& app, std::uint64_t pages) {
-  if (!app.session.doc) return false;
-  DocState& state = *app.session.doc;
-  if (!state.pending_layout) {
-    const std::optional<std::uint64_t> from = doc_state::first_stale_page(state);
-    if (!from) return false;
-    const std::uint64_t counter = state.layout_counter;
-    const std::size_t shown = state.layout.pages.size();
-    doc_state::continue_layout(state, pages);
-    after_settling(app, *from, counter, shown);
-    return true;
-  }
-  const std::size_t shown = state.layout.pages.size();
-  doc_state::continue_layout(state, pages);
-  // Pages already shown are final: their cached images stay (the layout
-  // counter is left alone), and only the page count and what follows grow.
-  if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
-  request_redraw(app.frame);
-  return state.layout.pages.size() != shown || !state.pending_layout;
-}
-
-void complete_document_layout(AppState& app) {
-  if (app.session.doc && app.session.doc->pending_layout)
-    continue_document_layout(app, velm_layout::kAllPages);
-}
-
-void relayout_and_refresh(AppState& app) {
-  if (!app.session.doc || !app.session.doc->doc) return;
-  DocState& state = *app.session.doc;
-  const std::size_t pages_before = state.layout.pages.size();
-  // Only the pages a person can see (or the caret stands on) are laid out
-  // now; the rest follows in idle turns, or when something reads it.
-  std::uint64_t in_use = last_page_on_screen(app.frame, app.session);
-  if (const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(state)) {
-    in_use = std::max(in_use, caret->page);
-  }
-  const doc_state::RelayoutFacts result =
-      doc_state::relayout(state, velm_base::saturating_add<std::uint64_t>(in_use, kPagesPastScreen + 1));
-  const bool pages_changed = result.full || state.layout.pages.size() != pages_before;
-  if (app.session.doc_view) refresh_page_inputs(state, *app.session.doc_view);
-  if (app.frame.relayout_ms) {
-    app.frame.relayout_ms->ms += result.elapsed_ms;
-    app.frame.relayout_ms->pages_changed = app.frame.relayout_ms->pages_changed || pages_changed;
-  } else {
-    app.frame.relayout_ms = RelayoutTime{result.elapsed_ms, pages_changed};
-  }
-  scroll_caret_into_view(app);
-  app.chrome.notices.clear();
 }
 
 void close_document(AppState& app, Instant now) {

@@ -36,7 +36,7 @@ void open_containing_folder(AppState& app, const std::filesystem::path& path, In
   if (auto started = update::run_detached(opener, {containing_folder(path).string()}); !started) {
     app_state::log_event("open_folder_failed",
                          {{"program", opener}, {"err", update::display(started.error())}});
-    show_error_toast(app, strings.ui.open_folder_failed, now);
+    show_error_toast(app.frame, app.chrome, strings.ui.open_folder_failed, now);
   }
 }
 

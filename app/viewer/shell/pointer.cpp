@@ -6,12 +6,11 @@
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "viewer/shell/chrome_frame.hpp"
-#include "viewer/shell/find_panel.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/relayout.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/viewport.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 
 namespace viewer::shell {
 
@@ -20,15 +19,16 @@ namespace {
 using doc_state::PressUnit;
 using doc_state::TextSelection;
 
-bool composing(const AppState& app) {
-  const DocInput* input = doc_input_if_any(app.session);
+bool composing(const DocSession& session) {
+  const DocInput* input = doc_input_if_any(session);
   return input != nullptr && input->ime.composing();
 }
 
-std::optional<doc_state::DocHit> position_at(const AppState& app, float x, float y) {
-  const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
+std::optional<doc_state::DocHit> position_at(const DocSession& session, const WindowFrame& frame, float x,
+                                             float y) {
+  const std::optional<DocPoint> point = window_point_to_doc(session, frame, x, y);
   if (!point) return std::nullopt;
-  return doc_state::doc_position_at(*app.session.doc, point->page, point->x, point->y);
+  return doc_state::doc_position_at(*session.doc, point->page, point->x, point->y);
 }
 
 // The caret goes to a position: no selection, no remembered column, no
@@ -67,44 +67,46 @@ DocInput& doc_input(DocSession& session) {
 
 const DocInput* doc_input_if_any(const DocSession& session) { return session.input.get(); }
 
-std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y) {
-  if (!app.session.doc || app.session.doc->layout.pages.empty()) return std::nullopt;
-  const Rect view = document_view(app.frame);
-  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
+std::optional<DocPoint> window_point_to_doc(const DocSession& session, const WindowFrame& frame, float x,
+                                            float y) {
+  if (!session.doc || session.doc->layout.pages.empty()) return std::nullopt;
+  const Rect view = document_view(frame);
+  const DocViewport viewport = doc_viewport(frame, session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
   if (!(p > 0)) return std::nullopt;
   const float cx = x - view.x0;
   const float cy = y - view.y0;
-  const float page_w = static_cast<float>(app.session.doc->layout.page_width) * p;
-  const float page_h = static_cast<float>(app.session.doc->layout.page_height) * p;
+  const float page_w = static_cast<float>(session.doc->layout.page_width) * p;
+  const float page_h = static_cast<float>(session.doc->layout.page_height) * p;
   const auto view_width = static_cast<float>(static_cast<std::uint32_t>(std::max(view.width(), 0.0f)));
   const float column_left =
       view_width >= page_w ? (view_width - page_w) / 2 + viewport.column_shift : -viewport.scroll_x;
   const float row = std::floor(std::max(0.0f, cy + viewport.scroll_y - kPageGap) / (page_h + kPageGap));
-  const std::uint64_t last = app.session.doc->layout.pages.size() - 1;
+  const std::uint64_t last = session.doc->layout.pages.size() - 1;
   const std::uint64_t page = std::min(static_cast<std::uint64_t>(std::max(row, 0.0f)), last);
   const float top =
       viewport.page_gap + static_cast<float>(page) * (page_h + viewport.page_gap) - viewport.scroll_y;
   return DocPoint{page, (cx - column_left) / p, (cy - top) / p};
 }
 
-std::optional<velm_layout::CellBox> hit_test_page_object(const AppState& app, float x, float y) {
-  const std::optional<DocPoint> point = window_point_to_doc(app, x, y);
+std::optional<velm_layout::CellBox> hit_test_page_object(const DocSession& session, const WindowFrame& frame,
+                                                         float x, float y) {
+  const std::optional<DocPoint> point = window_point_to_doc(session, frame, x, y);
   if (!point) return std::nullopt;
-  return doc_state::innermost_cell_at(app.session.doc->layout.cell_boxes, point->page, point->x, point->y);
+  return doc_state::innermost_cell_at(session.doc->layout.cell_boxes, point->page, point->x, point->y);
 }
 
-void place_caret_at_point(AppState& app, bool extend, float x, float y) {
-  if (composing(app) || !app.session.doc) return;
-  const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
+void place_caret_at_point(DocSession& session, WindowFrame& frame, bool extend, float x, float y) {
+  if (composing(session) || !session.doc) return;
+  const std::optional<doc_state::DocHit> hit = position_at(session, frame, x, y);
   if (!hit) return;
   if (extend) {
-    doc_state::extend_selection_to(*app.session.doc, hit->pos);
-    app.session.doc->caret_line = {true, hit->line};
+    doc_state::extend_selection_to(*session.doc, hit->pos);
+    session.doc->caret_line = {true, hit->line};
   } else {
-    put_caret(*app.session.doc, *hit);
+    put_caret(*session.doc, *hit);
   }
-  request_redraw(app.frame);
+  request_redraw(frame);
 }
 
 std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
@@ -120,8 +122,8 @@ std::uint8_t count_clicks(AppState& app, float x, float y, Instant now) {
 
 void press_on_document(AppState& app, float x, float y, Instant now) {
   if (!app.session.doc) return;
-  if (!composing(app)) {
-    if (const std::optional<DocPoint> point = window_point_to_doc(app, x, y)) {
+  if (!composing(app.session)) {
+    if (const std::optional<DocPoint> point = window_point_to_doc(app.session, app.frame, x, y)) {
       if (doc_state::toggle_checkbox_at(*app.session.doc, point->page, point->x, point->y)) {
         relayout_and_refresh(app);
         request_redraw(app.frame);
@@ -136,14 +138,14 @@ void press_on_document(AppState& app, float x, float y, Instant now) {
   if (count == 1) {
     press.unit = PressUnit::Chars;
     press.drag_origin.reset();
-    press.cell = hit_test_page_object(app, x, y);
-    place_caret_at_point(app, (app.frame.modifiers & kModShift) != 0, x, y);
+    press.cell = hit_test_page_object(app.session, app.frame, x, y);
+    place_caret_at_point(app.session, app.frame, (app.frame.modifiers & kModShift) != 0, x, y);
     return;
   }
   press.unit = count == 2 ? PressUnit::Words : PressUnit::Paragraphs;
   press.cell.reset();
-  if (composing(app)) return;
-  const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
+  if (composing(app.session)) return;
+  const std::optional<doc_state::DocHit> hit = position_at(app.session, app.frame, x, y);
   if (!hit) return;
   DocState& doc = *app.session.doc;
   const auto unit = count == 2 ? doc_state::SelectUnit::Word : doc_state::SelectUnit::Paragraph;
@@ -173,11 +175,11 @@ bool drag_on_document(AppState& app, float x, float y) {
     press.drag_moving = true;
     press.press_point.reset();
   }
-  if (composing(app)) return false;
+  if (composing(app.session)) return false;
   DocState& doc = *app.session.doc;
   if (press.unit == PressUnit::Chars) {
     if (press.cell) {
-      const std::optional<velm_layout::CellBox> under = hit_test_page_object(app, x, y);
+      const std::optional<velm_layout::CellBox> under = hit_test_page_object(app.session, app.frame, x, y);
       if (under && *under != *press.cell) {
         if (const auto block = doc_state::cell_block_of(doc.layout.cell_boxes, *press.cell, *under)) {
           doc_state::select_cell_block(doc, *block);
@@ -187,11 +189,11 @@ bool drag_on_document(AppState& app, float x, float y) {
         }
       }
     }
-    place_caret_at_point(app, true, x, y);
+    place_caret_at_point(app.session, app.frame, true, x, y);
     return true;
   }
   if (!press.drag_origin) return false;
-  const std::optional<doc_state::DocHit> hit = position_at(app, x, y);
+  const std::optional<doc_state::DocHit> hit = position_at(app.session, app.frame, x, y);
   if (!hit) return false;
   const auto [anchor, caret] = doc_state::join_with_origin(doc, press.unit, *press.drag_origin, hit->pos);
   doc.selection = TextSelection{anchor};
@@ -229,7 +231,7 @@ bool document_ime_event(AppState& app, const ui::ImeEvent& event) {
   }
   if (changed) {
     relayout_and_refresh(app);
-    scroll_caret_into_view(app);
+    scroll_caret_into_view(app.session, app.frame);
     request_redraw(app.frame);
   }
   return changed;
@@ -249,33 +251,20 @@ bool commit_text_of_composition(AppState& app, const std::string& text) {
 
 bool is_over_chrome(AppState& app, float x, float y) {
   if (!app.frame.last_frame) return false;
-  if (dozu_du::frame_topmost_hit(chrome_session(app).frame, x, y)) return true;
+  if (dozu_du::frame_topmost_hit(chrome_session(app.chrome, app.prefs).frame, x, y)) return true;
   const Rect& view = app.frame.last_frame->view_rect;
   return view.x0 >= view.x1 || !(view.height() > 0) || !view.contains(x, y);
 }
 
-void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
-  if (press.right) {
-    chrome_press(app, press.x, press.y, true, now, press.time_ms);
-    return;
-  }
-  commit_composition(app);
-  if (chrome_press(app, press.x, press.y, false, now, press.time_ms)) return;
-  if (find_panel_press(app, press.x, press.y, now)) return;
-  if (!workbook_open(app.session) && !is_over_chrome(app, press.x, press.y))
-    press_on_document(app, press.x, press.y, now);
-}
-
-std::optional<Rect> caret_window_rect(const AppState& app) {
-  if (!app.session.doc || !app.session.doc->editable() || app.session.doc->layout.pages.empty())
-    return std::nullopt;
-  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.session.doc);
+std::optional<Rect> caret_window_rect(const DocSession& session, const WindowFrame& frame) {
+  if (!session.doc || !session.doc->editable() || session.doc->layout.pages.empty()) return std::nullopt;
+  const std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*session.doc);
   if (!caret) return std::nullopt;
-  const Rect view = document_view(app.frame);
-  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
+  const Rect view = document_view(frame);
+  const DocViewport viewport = doc_viewport(frame, session, view.x0, view.x1, view.x0, view.x1);
   const float p = viewport.px_per_twip;
-  const float page_w = static_cast<float>(app.session.doc->layout.page_width) * p;
-  const float page_h = static_cast<float>(app.session.doc->layout.page_height) * p;
+  const float page_w = static_cast<float>(session.doc->layout.page_width) * p;
+  const float page_h = static_cast<float>(session.doc->layout.page_height) * p;
   const float column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
   const float x = view.x0 + column_left + caret->x * p;

@@ -11,7 +11,7 @@
 #include "viewer/doc_state/composition.hpp"
 #include "viewer/doc_state/pointer.hpp"
 #include "viewer/shell/app_state.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 #include "viewer/ui/text_commands.hpp"
 
 namespace viewer::shell {
@@ -39,13 +39,15 @@ struct DocPoint {
 // the window's inner area (1 by 1 without a window).
 Rect document_view(const WindowFrame& frame);
 
-std::optional<DocPoint> window_point_to_doc(const AppState& app, float x, float y);
+std::optional<DocPoint> window_point_to_doc(const DocSession& session, const WindowFrame& frame, float x,
+                                            float y);
 
 // The smallest table cell under a window point.
-std::optional<velm_layout::CellBox> hit_test_page_object(const AppState& app, float x, float y);
+std::optional<velm_layout::CellBox> hit_test_page_object(const DocSession& session, const WindowFrame& frame,
+                                                         float x, float y);
 
 // Moves the caret to a window point, or extends the selection there.
-void place_caret_at_point(AppState& app, bool extend, float x, float y);
+void place_caret_at_point(DocSession& session, WindowFrame& frame, bool extend, float x, float y);
 
 // The click count (1 to 3) of a press at a window point in physical pixels;
 // remembers the press.
@@ -74,11 +76,8 @@ bool commit_text_of_composition(AppState& app, const std::string& text);
 // Whether a window point lies on the chrome rather than the pages.
 bool is_over_chrome(AppState& app, float x, float y);
 
-// A button pressed: the chrome, the find panel, then the document.
-void pointer_pressed(AppState& app, const MousePressed& press, Instant now);
-
 // Where the input method's candidate window goes: the caret of the open
 // document, in window pixels.
-std::optional<Rect> caret_window_rect(const AppState& app);
+std::optional<Rect> caret_window_rect(const DocSession& session, const WindowFrame& frame);
 
 }  // namespace viewer::shell

@@ -5,7 +5,6 @@
 #include "app_state/state_dir.hpp"
 #include "viewer/cli.hpp"
 #include "viewer/present/gpu_presenter.hpp"
-#include "viewer/shell/redraw.hpp"
 
 namespace viewer::shell {
 
@@ -27,17 +26,6 @@ void diag_after_redraw(WindowFrame& frame, const std::optional<RelayoutTime>& re
     sample.gpu = present::gpu_memory_figures(*frame.presenter->gpu);
   }
   present::diag_frame(*frame.present_diag, sample, kVersion, now, &present::resident_set_mb);
-}
-
-void redraw_and_report(AppState& app, Instant now) {
-  // The redraw consumes the relayout figures; the edit line needs them.
-  const std::optional<RelayoutTime> relayout = app.frame.relayout_ms;
-  const auto started = std::chrono::steady_clock::now();
-  redraw_window(app, now);
-  const auto ended = std::chrono::steady_clock::now();
-  // The frame's time is measured; the line is stamped with the frame's own instant.
-  diag_after_redraw(app.frame, relayout, std::chrono::duration<double, std::milli>(ended - started).count(),
-                    now);
 }
 
 void diag_resize_frame(const present::ResizeFrameMark& mark, const present::Presented& presented) {

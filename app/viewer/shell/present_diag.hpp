@@ -18,9 +18,6 @@ void open_present_diag(WindowFrame& frame, Instant now);
 void diag_after_redraw(WindowFrame& frame, const std::optional<RelayoutTime>& relayout, double frame_ms,
                        Instant now);
 
-// The redraw for a redraw request, measured and reported to the diagnostics.
-void redraw_and_report(AppState& app, Instant now);
-
 // The "resize_frame" line of a frame painted during or right after a resize.
 void diag_resize_frame(const present::ResizeFrameMark& mark, const present::Presented& presented);
 

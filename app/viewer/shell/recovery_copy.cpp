@@ -23,9 +23,9 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/save.hpp"
-#include "viewer/shell/deferred.hpp"
-#include "viewer/shell/idle_turn.hpp"
+#include "viewer/shell/chrome_posts.hpp"
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/open_route.hpp"
 #include "viewer/shell/sheet_host.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/shell_error.hpp"
@@ -49,8 +49,8 @@ struct UnsavedPackage {
   std::optional<fs::path> origin;
 };
 
-const sheet::SheetSession* open_session(const AppState& app) {
-  return workbook_open(app.session) ? &*app.session.sheet_window->sheet.session : nullptr;
+const sheet::SheetSession* open_session(const DocSession& session) {
+  return workbook_open(session) ? &*session.sheet_window->sheet.session : nullptr;
 }
 
 bool has_extension(const fs::path& path, std::string_view wanted) {
@@ -68,9 +68,9 @@ std::optional<fs::path> origin_of(const std::optional<fs::path>& path) {
   return absolute;
 }
 
-std::expected<UnsavedPackage, ShellError> unsaved_package(const AppState& app) {
-  if (app.session.doc) {
-    const DocState& state = *app.session.doc;
+std::expected<UnsavedPackage, ShellError> unsaved_package(const DocSession& session) {
+  if (session.doc) {
+    const DocState& state = *session.doc;
     // The same package a save would write: numbering, header and footer
     // edits belong in the copy too.
     auto built = doc_state::write_docx_package(*state.doc, state.source->package, state.source->main_part);
@@ -79,12 +79,12 @@ std::expected<UnsavedPackage, ShellError> unsaved_package(const AppState& app) {
           ShellError{ShellErrorKind::DocumentNotBuilt, files::display(built.error().error)});
     return UnsavedPackage{std::move(built->bytes), state.name, "docx", origin_of(state.file_path)};
   }
-  const sheet::SheetSession& session = *open_session(app);
-  auto built = sheet::build_workbook_package(session);
+  const sheet::SheetSession& book = *open_session(session);
+  auto built = sheet::build_workbook_package(book);
   if (!built)
     return std::unexpected(ShellError{ShellErrorKind::WorkbookNotBuilt, sheet::display(built.error())});
-  const bool macros = session.path && has_extension(*session.path, "xlsm");
-  return UnsavedPackage{std::move(*built), session.name, macros ? "xlsm" : "xlsx", origin_of(session.path)};
+  const bool macros = book.path && has_extension(*book.path, "xlsm");
+  return UnsavedPackage{std::move(*built), book.name, macros ? "xlsm" : "xlsx", origin_of(book.path)};
 }
 
 // Journalled every time; shown once until a copy is written again, so a
@@ -93,17 +93,17 @@ void recovery_failed(AppState& app, std::string_view error) {
   app_state::log_event("recovery_failed", {{"err", error}});
   if (app.session.recovery_failure_shown) return;
   app.session.recovery_failure_shown = true;
-  show_error_toast(app,
+  show_error_toast(app.frame, app.chrome,
                    i18n::current_lang() == i18n::Lang::Vi
                        ? fmt::format("Không ghi được bản khôi phục: {}", error)
                        : fmt::format("Could not write the recovery copy: {}", error),
                    std::chrono::steady_clock::now());
 }
 
-std::uint64_t ms_since_start(const AppState& app, Instant now) {
-  if (now <= app.timers.started_at) return 0;
+std::uint64_t ms_since_start(const Timers& timers, Instant now) {
+  if (now <= timers.started_at) return 0;
   return static_cast<std::uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now - app.timers.started_at).count());
+      std::chrono::duration_cast<std::chrono::milliseconds>(now - timers.started_at).count());
 }
 
 void open_document_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& copy, std::string_view name,
@@ -145,10 +145,10 @@ void open_workbook_copy(AppState& app, velm_opc::Bytes bytes, const fs::path& co
 
 }  // namespace
 
-bool unsaved_work_open(const AppState& app) {
-  if (app.session.doc) return app.session.doc->source && has_unsaved_edits(*app.session.doc);
-  const sheet::SheetSession* session = open_session(app);
-  return session != nullptr && session->load.workbook->generation != session->saved_generation;
+bool unsaved_work_open(const DocSession& session) {
+  if (session.doc) return session.doc->source && has_unsaved_edits(*session.doc);
+  const sheet::SheetSession* book = open_session(session);
+  return book != nullptr && book->load.workbook->generation != book->saved_generation;
 }
 
 std::uint64_t recovery_after_latest_ms() {
@@ -163,30 +163,30 @@ std::uint64_t recovery_after_latest_ms() {
   return wait;
 }
 
-void track_unsaved_edits(AppState& app, Instant now) {
+void track_unsaved_edits(DocSession& session, Timers& timers, Instant now) {
   bool changed = false;
   const auto note = [&](std::uint64_t current, std::uint64_t& seen) {
     if (current != seen) changed = true;
     seen = current;
   };
-  note(app.session.doc ? app.session.doc->revision() : 0, app.session.last_revision_seen);
-  const sheet::SheetSession* session = open_session(app);
-  note(session != nullptr ? session->load.workbook->generation : 0, app.session.last_generation_seen);
-  if (!changed || !unsaved_work_open(app)) return;
-  const std::uint64_t m = ms_since_start(app, now);
-  if (app.session.recovery_timer) {
-    app.session.recovery_timer->latest = m;
+  note(session.doc ? session.doc->revision() : 0, session.last_revision_seen);
+  const sheet::SheetSession* book = open_session(session);
+  note(book != nullptr ? book->load.workbook->generation : 0, session.last_generation_seen);
+  if (!changed || !unsaved_work_open(session)) return;
+  const std::uint64_t m = ms_since_start(timers, now);
+  if (session.recovery_timer) {
+    session.recovery_timer->latest = m;
   } else {
-    app.session.recovery_timer = RecoveryTimer{m, m};
+    session.recovery_timer = RecoveryTimer{m, m};
   }
 }
 
 std::optional<fs::path> write_recovery_copy(AppState& app) {
-  if (!unsaved_work_open(app)) {
+  if (!unsaved_work_open(app.session)) {
     app.session.recovery_timer.reset();
     return std::nullopt;
   }
-  auto package = unsaved_package(app);
+  auto package = unsaved_package(app.session);
   if (!package) {
     recovery_failed(app, display(package.error()));
     return std::nullopt;
@@ -216,7 +216,9 @@ std::optional<fs::path> write_recovery_copy(AppState& app) {
   return app.session.recovery_path;
 }
 
-bool keep_recovery_copies(AppState& app) { return !unsaved_work_open(app) || write_recovery_copy(app); }
+bool keep_recovery_copies(AppState& app) {
+  return !unsaved_work_open(app.session) || write_recovery_copy(app);
+}
 
 void keep_unsaved_before_leaving(AppState& app, Instant now) {
   // Text typed into a cell and not yet entered is part of what would be lost.
@@ -227,7 +229,7 @@ void keep_unsaved_before_leaving(AppState& app, Instant now) {
   const auto path = write_recovery_copy(app);
   if (!path) return;
   const std::string where = path->string();
-  show_info_toast(app,
+  show_info_toast(app.frame, app.chrome,
                   i18n::current_lang() == i18n::Lang::Vi
                       ? fmt::format("Các thay đổi chưa lưu đã được giữ trong bản khôi phục: {}", where)
                       : fmt::format("Unsaved changes were kept in a recovery copy: {}", where),

@@ -13,12 +13,17 @@
 
 namespace viewer::shell {
 
+// A timed recovery copy is due this long after the first unsaved edit or
+// this long after the latest one, whichever comes first.
+inline constexpr std::uint64_t kRecoveryAfterFirstMs = 120000;
+inline constexpr std::uint64_t kRecoveryAfterLatestMs = 30000;
+
 // Whether the open document or workbook holds edits no save has written.
-bool unsaved_work_open(const AppState& app);
+bool unsaved_work_open(const DocSession& session);
 
 // Notes a new unsaved edit of the open document or workbook in the recovery
 // timer (the idle turn calls it every turn).
-void track_unsaved_edits(AppState& app, Instant now);
+void track_unsaved_edits(DocSession& session, Timers& timers, Instant now);
 
 // The wait after the latest unsaved edit before a timed copy: 30 s, or the
 // shorter one a test asks for with VELM_RECOVERY_AFTER_MS (1 to 30000).

@@ -20,10 +20,10 @@
 #include "viewer/render/pixmap.hpp"
 #include "viewer/render/scroll_reuse.hpp"
 #include "viewer/render/selection_highlight.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_posts.hpp"
+#include "viewer/shell/doc_layout_turn.hpp"
 #include "viewer/shell/find_highlight.hpp"
-#include "viewer/shell/idle_turn.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/redraw_cache.hpp"
 #include "viewer/shell/sheet_window.hpp"
@@ -37,19 +37,19 @@ namespace {
 // Pages are painted on white paper in the window.
 constexpr render::RgbaF kPaper{1, 1, 1, 1};
 
-RedrawCache& cache_of(AppState& app) {
-  if (!app.frame.redraw_cache) app.frame.redraw_cache = std::make_unique<RedrawCache>();
-  return *app.frame.redraw_cache;
+RedrawCache& cache_of(WindowFrame& frame) {
+  if (!frame.redraw_cache) frame.redraw_cache = std::make_unique<RedrawCache>();
+  return *frame.redraw_cache;
 }
 
-void drop_expired_toasts(AppState& app, Instant now) {
-  if (app.chrome.info_toast && now >= app.chrome.info_toast->shown &&
-      now - app.chrome.info_toast->shown >= kInfoToastLife) {
-    app.chrome.info_toast.reset();
+void drop_expired_toasts(Chrome& chrome, Instant now) {
+  if (chrome.info_toast && now >= chrome.info_toast->shown &&
+      now - chrome.info_toast->shown >= kInfoToastLife) {
+    chrome.info_toast.reset();
   }
-  if (app.chrome.error_toast && now >= app.chrome.error_toast->shown &&
-      now - app.chrome.error_toast->shown >= kErrorToastLife) {
-    app.chrome.error_toast.reset();
+  if (chrome.error_toast && now >= chrome.error_toast->shown &&
+      now - chrome.error_toast->shown >= kErrorToastLife) {
+    chrome.error_toast.reset();
   }
 }
 
@@ -220,8 +220,9 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
                                  bool fresh) {
   // Pages an edit left stale are laid out before they show: the ones on
   // screen and the next, which the idle turn rasterises ahead.
-  settle_document_layout(app, velm_base::saturating_add<std::uint64_t>(
-                                  last_page_in(app.frame, app.session, view.height()), kPagesPastScreen));
+  settle_document_layout(app.session, app.frame,
+                         velm_base::saturating_add<std::uint64_t>(
+                             last_page_in(app.frame, app.session, view.height()), kPagesPastScreen));
   DocState& doc = *app.session.doc;
   const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, view.x0, view.x1);
   DocumentPlacement placed;
@@ -231,7 +232,7 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
   placed.scroll_y = viewport.scroll_y;
   placed.column_left =
       view.width() >= page_w ? (view.width() - page_w) * 0.5f + viewport.column_shift : -viewport.scroll_x;
-  RedrawCache& cache = cache_of(app);
+  RedrawCache& cache = cache_of(app.frame);
   const bool resizing = app.timers.resize_burst.has_value();
   std::map<std::size_t, CachedPage> kept;
   std::optional<std::pair<std::size_t, std::size_t>> shown;
@@ -288,9 +289,9 @@ DocumentPlacement place_document(AppState& app, const Rect& view, present::Resiz
 }
 
 // The pages, their frames, the tints and the caret over the canvas.
-void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du::Theme& theme,
-                    const DocumentPlacement& placed) {
-  DocState& doc = *app.session.doc;
+void paint_document(DocSession& session, Chrome& chrome, cairo_t* cr, const Rect& view,
+                    const dozu_du::Theme& theme, const DocumentPlacement& placed) {
+  DocState& doc = *session.doc;
   for (std::size_t k = 0; k < placed.pages.size(); ++k) {
     const ShownPage& page = placed.pages[k];
     const render::Pixmap& image = *placed.images[k];
@@ -308,7 +309,8 @@ void paint_document(AppState& app, cairo_t* cr, const Rect& view, const dozu_du:
     cairo_stroke(cr);
   }
   const float p = placed.px_per_twip;
-  paint_find_highlights(app, cr, {view, placed.column_left, placed.scroll_y, p, placed.page_height});
+  paint_find_highlights(session, chrome, cr,
+                        {view, placed.column_left, placed.scroll_y, p, placed.page_height});
   paint_text_selection(cr, doc, view, placed.column_left, placed.scroll_y, p, placed.page_height);
 }
 
@@ -340,7 +342,7 @@ void paint_document_area(AppState& app, cairo_t* cr, const Rect& view, const doz
   render::set_source(cr, velm_base::to_float(theme.color(dozu_du::ThemeToken::DocumentCanvas)));
   cairo_paint(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  if (placed != nullptr) paint_document(app, cr, view, theme, *placed);
+  if (placed != nullptr) paint_document(app.session, app.chrome, cr, view, theme, *placed);
   cairo_restore(cr);
   if (placed != nullptr) paint_caret(*app.session.doc, cr, view, theme, *placed);
   cairo_restore(cr);
@@ -550,9 +552,9 @@ void check_frame(AppState& app, RedrawCache& cache, const Rect& view, const dozu
 }
 
 // The same whole frame beside what the presenter holds after the frame.
-void check_presented(AppState& app, RedrawCache& cache) {
-  if (!cache.check_whole || !app.frame.presenter) return;
-  const std::optional<present::ShownPixels> shown = present::shown_pixels(*app.frame.presenter);
+void check_presented(WindowFrame& frame, RedrawCache& cache) {
+  if (!cache.check_whole || !frame.presenter) return;
+  const std::optional<present::ShownPixels> shown = present::shown_pixels(*frame.presenter);
   if (!shown) return;
   DamageCheck& check = *cache.check;
   ++check.presented_frames;
@@ -614,7 +616,7 @@ void redraw_window(AppState& app, Instant now) {
     app.prefs.scroller_style = dozu_du::ScrollerStyle::Legacy;
     app.prefs.scroller_fixed = true;
   }
-  drop_expired_toasts(app, now);
+  drop_expired_toasts(app.chrome, now);
   app.frame.ui_scale = effective_scale(app.frame);
 
   // Frames of a resize burst show stretched pages; the first after it, sharp ones.
@@ -641,14 +643,14 @@ void redraw_window(AppState& app, Instant now) {
   clamp_scroll(app.frame, app.session, view, effective_zoom(app.frame, app.session));
   const std::uint64_t page_number = page_shown(app.frame, app.session, view.height());
 
-  RedrawCache& cache = cache_of(app);
+  RedrawCache& cache = cache_of(app.frame);
   if (!cache.frame || cache.frame->width() != w || cache.frame->height() != h) {
     auto frame = render::Pixmap::create(w, h);
     if (!frame) return;
     cache.frame = std::move(*frame);
     cache.scene.reset();
   }
-  const dozu_du::Theme& theme = active_theme(app);
+  const dozu_du::Theme& theme = active_theme(app.frame, app.prefs);
   const bool document_shown = !workbook_open(app.session) && app.session.doc && app.session.doc_view;
   std::optional<DocumentPlacement> placed;
   if (document_shown) {
@@ -671,7 +673,7 @@ void redraw_window(AppState& app, Instant now) {
     scene.pages = placed->pages;
   }
   // The chrome's commands below and over the pages, and what each can reach.
-  const ChromeSession& chrome = chrome_session(app);
+  const ChromeSession& chrome = chrome_session(app.chrome, app.prefs);
   const std::span<const dozu_du::DrawCmd> under = dozu_du::frame_base_commands(chrome.frame);
   const std::span<const dozu_du::DrawCmd> over = dozu_du::frame_overlay_commands(chrome.frame);
   std::optional<ChromeLists> lists;
@@ -742,7 +744,7 @@ void redraw_window(AppState& app, Instant now) {
     presented = present::present(
         *app.frame.presenter, {cache.frame->row(0), w, h, stride},
         damage ? std::optional<std::span<const render::PixelBox>>(*damage) : std::nullopt, scrolled);
-    if (cache.check) check_presented(app, cache);
+    if (cache.check) check_presented(app.frame, cache);
     // Once per run: what is new in this version; the automatic update
     // checks count from the first presented frame.
     update::check_whats_new(app.chrome.update, update_host(app));
@@ -752,6 +754,17 @@ void redraw_window(AppState& app, Instant now) {
   app.frame.first_frame_presented = true;
   app.frame.relayout_ms.reset();
   mark_commands_painted(app.chrome);
+}
+
+void redraw_and_report(AppState& app, Instant now) {
+  // The redraw consumes the relayout figures; the edit line needs them.
+  const std::optional<RelayoutTime> relayout = app.frame.relayout_ms;
+  const auto started = std::chrono::steady_clock::now();
+  redraw_window(app, now);
+  const auto ended = std::chrono::steady_clock::now();
+  // The frame's time is measured; the line is stamped with the frame's own instant.
+  diag_after_redraw(app.frame, relayout, std::chrono::duration<double, std::milli>(ended - started).count(),
+                    now);
 }
 
 }  // namespace viewer::shell

@@ -24,4 +24,7 @@ std::optional<std::size_t> neighbour_page_due(const AppState& app);
 // call); true when one was made.
 bool raster_neighbour_page(AppState& app);
 
+// The redraw for a redraw request, measured and reported to the diagnostics.
+void redraw_and_report(AppState& app, Instant now);
+
 }  // namespace viewer::shell

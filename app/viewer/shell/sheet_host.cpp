@@ -12,10 +12,8 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/save.hpp"
-#include "viewer/shell/deferred.hpp"
-#include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/files_save.hpp"
-#include "viewer/shell/recovery_copy.hpp"
+#include "viewer/shell/sheet_commands.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/ui/focus.hpp"
 #include "viewer/ui/menu_tree.hpp"
@@ -59,17 +57,15 @@ class WorkbookHost final : public SheetHost {
         editor_command(sheet, services, command.kind);
         return;
       case SheetCommandKind::Close:
-        // Its unsaved edits stay in a recovery copy, offered on the start screen.
-        keep_unsaved_before_leaving(app_, now);
+        // The window kept its unsaved edits in a recovery copy first
+        // (`run_workbook_command`).
         sheet::close_workbook_session(sheet, services);
         app_.session.recovery_timer.reset();
         app_.session.recovery_path.reset();
         return;
       case SheetCommandKind::Open:
-        open_with_dialog(app_, now);
-        return;
       case SheetCommandKind::About:
-        execute_command(app_, keys::panel::plain(keys::PanelKind::ShowAbout), now);
+        // The window's own: `run_workbook_command` carries them out.
         return;
       case SheetCommandKind::Bold:
         sheet::sheet_toggle_bold(sheet, services);

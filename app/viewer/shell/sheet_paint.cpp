@@ -5,7 +5,7 @@
 #include "viewer/render/frame_pixmap.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/screen.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/ui/painter/painter.hpp"
@@ -23,13 +23,13 @@ void paint_sheet_window(AppState& app, _cairo* cr, std::uint32_t width, std::uin
   SheetWindow& window = *app.session.sheet_window;
   const float scale = app.frame.ui_scale;
   if (!window.painter || window.painter_scale != scale || window.painter_dark != app.prefs.dark_paper) {
-    window.painter = std::make_unique<ui::painter::Painter>(active_theme(app), scale);
+    window.painter = std::make_unique<ui::painter::Painter>(active_theme(app.frame, app.prefs), scale);
     window.painter_scale = scale;
     window.painter_dark = app.prefs.dark_paper;
     window.pixels.reset();
   }
   sheet::sync_sheet_scale(*sheet->session, scale);
-  ChromeSession& chrome = chrome_session(app);
+  ChromeSession& chrome = chrome_session(app.chrome, app.prefs);
   const ui::UiState ui_state = build_ui_state(app, 0.0f, now);
   dozu_du::Frame frame = dozu_du::frame_start(std::nullopt);
   const sheet::SheetScreenInput input{*sheet->session->grid,

@@ -20,10 +20,10 @@
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/menus.hpp"
 #include "viewer/sheet/save.hpp"
-#include "viewer/shell/chrome_frame.hpp"
-#include "viewer/shell/deferred.hpp"
+#include "viewer/shell/chrome_posts.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/files_save.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/open_route.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/ui/focus.hpp"
 
@@ -31,24 +31,22 @@ namespace viewer::shell {
 
 namespace {
 
-sheet::SheetApp* open_sheet(AppState& app) {
-  return app.session.sheet_window && app.session.sheet_window->sheet.session
-             ? &app.session.sheet_window->sheet
-             : nullptr;
+sheet::SheetApp* open_sheet(DocSession& session) {
+  return session.sheet_window && session.sheet_window->sheet.session ? &session.sheet_window->sheet : nullptr;
 }
 
 // Menus, combos and dialogs take keys and presses before the grid does.
-bool chrome_overlay_open(const AppState& app) {
-  const dozu_du::OverlayStack open = ui::open_overlays(app.chrome.ui);
+bool chrome_overlay_open(const Chrome& chrome) {
+  const dozu_du::OverlayStack open = ui::open_overlays(chrome.ui);
   return !open.popups.empty() || open.modal != dozu_du::ModalKind::None;
 }
 
-void sync_mods(AppState& app) {
-  sheet::Mods& mods = app.session.sheet_window->sheet.mods;
-  mods.shift = (app.frame.modifiers & kModShift) != 0;
-  mods.ctrl = (app.frame.modifiers & kModCtrl) != 0;
-  mods.alt = (app.frame.modifiers & kModAlt) != 0;
-  mods.super = (app.frame.modifiers & kModSuper) != 0;
+void sync_mods(DocSession& session, WindowFrame& frame) {
+  sheet::Mods& mods = session.sheet_window->sheet.mods;
+  mods.shift = (frame.modifiers & kModShift) != 0;
+  mods.ctrl = (frame.modifiers & kModCtrl) != 0;
+  mods.alt = (frame.modifiers & kModAlt) != 0;
+  mods.super = (frame.modifiers & kModSuper) != 0;
 }
 
 std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
@@ -94,17 +92,19 @@ std::optional<sheet::SheetKey> sheet_key_of(const KeyPressed& key) {
 
 void ShellSheetHost::request_redraw() { shell::request_redraw(app_.frame); }
 void ShellSheetHost::show_error_toast(std::string text) {
-  shell::show_error_toast(app_, std::move(text), now_);
+  shell::show_error_toast(app_.frame, app_.chrome, std::move(text), now_);
 }
 void ShellSheetHost::show_info_toast(std::string text) {
-  shell::show_info_toast(app_, std::move(text), now_);
+  shell::show_info_toast(app_.frame, app_.chrome, std::move(text), now_);
 }
 void ShellSheetHost::replace_notices(std::string text) { show_notice(app_.chrome, std::move(text)); }
 void ShellSheetHost::restart_caret_blink() {
   shell::restart_caret_blink(app_.timers.caret_blink, now_);
   shell::request_redraw(app_.frame);
 }
-void ShellSheetHost::report_not_in_build(std::string_view feature) { not_in_this_build(app_, feature); }
+void ShellSheetHost::report_not_in_build(std::string_view feature) {
+  not_in_this_build(app_.frame, app_.chrome, feature);
+}
 bool ShellSheetHost::modal_open() const {
   return ui::open_overlays(app_.chrome.ui).modal != dozu_du::ModalKind::None;
 }
@@ -117,7 +117,7 @@ std::optional<std::filesystem::path> ShellSheetHost::ask_save_path(const std::st
       files::portal_save_dialog(i18n::current_strings().file.save_as_prompt, suggested_name, filters);
   if (answer.kind == files::DialogAnswer::Kind::Chosen) return answer.path;
   if (std::optional<std::string> notice = dialog_failure_notice(answer)) {
-    shell::show_error_toast(app_, std::move(*notice), now_);
+    shell::show_error_toast(app_.frame, app_.chrome, std::move(*notice), now_);
   }
   return std::nullopt;
 }
@@ -210,9 +210,9 @@ void close_workbook(DocSession& session) {
 }
 
 bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
-  sheet::SheetApp* sheet = open_sheet(app);
-  if (sheet == nullptr || chrome_overlay_open(app)) return false;
-  sync_mods(app);
+  sheet::SheetApp* sheet = open_sheet(app.session);
+  if (sheet == nullptr || chrome_overlay_open(app.chrome)) return false;
+  sync_mods(app.session, app.frame);
   ShellSheetHost host(app, now);
   if (sheet->mods.ctrl && key.key == Key::Character) {
     switch (key.character) {
@@ -239,9 +239,9 @@ bool sheet_window_key(AppState& app, const KeyPressed& key, Instant now) {
 }
 
 bool sheet_window_text(AppState& app, std::string_view text, Instant now) {
-  sheet::SheetApp* sheet = open_sheet(app);
-  if (sheet == nullptr || chrome_overlay_open(app)) return false;
-  sync_mods(app);
+  sheet::SheetApp* sheet = open_sheet(app.session);
+  if (sheet == nullptr || chrome_overlay_open(app.chrome)) return false;
+  sync_mods(app.session, app.frame);
   if (sheet->mods.ctrl || sheet->mods.super) return true;
   ShellSheetHost host(app, now);
   sheet::sheet_key_press(*sheet, host, sheet::SheetKey::Character, text);
@@ -249,7 +249,7 @@ bool sheet_window_text(AppState& app, std::string_view text, Instant now) {
 }
 
 bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
-  sheet::SheetApp* sheet = open_sheet(app);
+  sheet::SheetApp* sheet = open_sheet(app.session);
   if (sheet == nullptr) return false;
   ShellSheetHost host(app, now);
   sheet::sheet_wheel_scroll(*sheet, host, wheel.x, wheel.y, wheel.pixels);
@@ -260,7 +260,7 @@ bool sheet_window_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
 namespace {
 
 // The zoom control of the bottom bar zooms the sheet.
-bool sheet_zoom_press(AppState& app, sheet::SheetApp& sheet, sheet::SheetHost& host,
+bool sheet_zoom_press(Chrome& chrome, Prefs& prefs, sheet::SheetApp& sheet, sheet::SheetHost& host,
                       const dozu_du::WidgetId& hit, float x) {
   switch (hit.status_id()) {
     case dozu_du::StatusId::ZoomIn:
@@ -273,7 +273,7 @@ bool sheet_zoom_press(AppState& app, sheet::SheetApp& sheet, sheet::SheetHost& h
       sheet::set_sheet_zoom(sheet, host, 100);
       return true;
     case dozu_du::StatusId::ZoomSlider: {
-      for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions) {
+      for (const dozu_du::HitRegion& region : chrome_session(chrome, prefs).frame.regions) {
         if (region.id != hit) continue;
         const dozu_du::SliderSpec slider{static_cast<double>(sheet::kMinSheetZoom),
                                          static_cast<double>(sheet::kMaxSheetZoom),
@@ -292,13 +292,13 @@ bool sheet_zoom_press(AppState& app, sheet::SheetApp& sheet, sheet::SheetHost& h
 }  // namespace
 
 bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
-  sheet::SheetApp* sheet = open_sheet(app);
-  if (sheet == nullptr || press.right || chrome_overlay_open(app)) return false;
+  sheet::SheetApp* sheet = open_sheet(app.session);
+  if (sheet == nullptr || press.right || chrome_overlay_open(app.chrome)) return false;
   // The grid, the tab strip and the formula bar are the sheet's; the menu
   // bar and the toolbar go through the chrome's dispatch.
   const std::optional<dozu_du::WidgetId> hit =
-      dozu_du::frame_topmost_hit(chrome_session(app).frame, press.x, press.y);
-  sync_mods(app);
+      dozu_du::frame_topmost_hit(chrome_session(app.chrome, app.prefs).frame, press.x, press.y);
+  sync_mods(app.session, app.frame);
   ShellSheetHost host(app, now);
   // The list of all sheets closes on a press anywhere but the tab strip.
   if (sheet->session->view.sheet_list_open && (!hit || hit->kind() != dozu_du::WidgetKind::SheetTab))
@@ -333,7 +333,7 @@ bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
     case dozu_du::WidgetKind::Formula:
       break;
     case dozu_du::WidgetKind::Status:
-      return sheet_zoom_press(app, *sheet, host, *hit, press.x);
+      return sheet_zoom_press(app.chrome, app.prefs, *sheet, host, *hit, press.x);
     default:
       return false;
   }
@@ -341,7 +341,7 @@ bool sheet_window_press(AppState& app, const MousePressed& press, Instant now) {
 }
 
 void after_sheet_frame(AppState& app) {
-  sheet::SheetApp* sheet = open_sheet(app);
+  sheet::SheetApp* sheet = open_sheet(app.session);
   if (sheet == nullptr) return;
   ShellSheetHost host(app, std::chrono::steady_clock::now());
   sheet::tab_strip_after_frame(*sheet, host);

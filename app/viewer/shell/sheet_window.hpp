@@ -15,7 +15,7 @@
 #include "viewer/sheet/session.hpp"
 #include "viewer/shell/app_state.hpp"
 #include "viewer/shell/sheet_screen.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 
 struct _cairo;
 

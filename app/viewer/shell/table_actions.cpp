@@ -10,7 +10,7 @@
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/string_fields.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/relayout.hpp"
 #include "viewer/shell/table_theme.hpp"
 
 namespace viewer::shell {
@@ -29,9 +29,9 @@ std::string table_refusal_text(std::string_view key, std::uint64_t max_cols) {
   return std::string(key);
 }
 
-DocState* editable_doc(AppState& app) {
-  if (!app.session.doc || !app.session.doc->editable()) return nullptr;
-  return app.session.doc.get();
+DocState* editable_doc(DocSession& session) {
+  if (!session.doc || !session.doc->editable()) return nullptr;
+  return session.doc.get();
 }
 
 // The caret starts over at the start of `para`: no selection, no column to
@@ -95,12 +95,12 @@ TableStatus table_status_at_caret(const DocSession& session) {
 }
 
 bool run_table_command(AppState& app, const velm_doc::TableCmd& command, bool move_caret, Instant now) {
-  DocState* doc = editable_doc(app);
+  DocState* doc = editable_doc(app.session);
   if (doc == nullptr) return false;
   const velm_doc::TableCmdResult result = velm_doc::table_cmd(*doc->doc, doc->caret.para, command);
   if (!result) {
-    show_error_toast(app, table_refusal_text(velm_doc::message_key(result.error()), result.error().max_cols),
-                     now);
+    show_error_toast(app.frame, app.chrome,
+                     table_refusal_text(velm_doc::message_key(result.error()), result.error().max_cols), now);
     return false;
   }
   if (move_caret) put_caret_at(*doc, *result);
@@ -108,7 +108,7 @@ bool run_table_command(AppState& app, const velm_doc::TableCmd& command, bool mo
 }
 
 void run_table_action(AppState& app, const keys::TableAction& action, Instant now) {
-  DocState* doc = editable_doc(app);
+  DocState* doc = editable_doc(app.session);
   if (doc == nullptr) return;
   switch (action.kind) {
     case keys::TableActionKind::InsertNew: {
@@ -116,7 +116,8 @@ void run_table_action(AppState& app, const keys::TableAction& action, Instant no
       const auto inserted = velm_doc::insert_table_at(*doc->doc, doc->caret.para, doc->caret.offset,
                                                       doc_state::text_range(*doc).has_value(), request);
       if (!inserted) {
-        show_error_toast(app, table_refusal_text(velm_doc::message_key(inserted.error()), 0), now);
+        show_error_toast(app.frame, app.chrome,
+                         table_refusal_text(velm_doc::message_key(inserted.error()), 0), now);
         return;
       }
       put_caret_at(*doc, *inserted);
@@ -131,7 +132,7 @@ void run_table_action(AppState& app, const keys::TableAction& action, Instant no
       if (block == nullptr || (block->row0 == block->row1 && block->col0 == block->col1)) return;
       const auto cells = doc_state::cells_in_rect(doc->layout.cell_boxes, *block);
       if (cells.empty()) {
-        show_error_toast(app, table_refusal_text("refused_invalid_region", 0), now);
+        show_error_toast(app.frame, app.chrome, table_refusal_text("refused_invalid_region", 0), now);
         return;
       }
       const doc_state::CellBlock kept = *block;

@@ -87,55 +87,58 @@ velm_doc::NewTableSpec new_table_spec(const DocState& doc, std::uint64_t rows, s
   return request;
 }
 
-void store_theme_choice(AppState& app, std::size_t index) {
-  if (index >= app.prefs.themes.families.size()) return;
-  const dozu_du::ThemeFamily& family = app.prefs.themes.families[index];
-  app.prefs.theme_light = family.light;
-  app.prefs.theme_dark = family.dark;
-  app.prefs.theme_index = index;
-  app.prefs.theme_from_cli = false;
+void store_theme_choice(WindowFrame& frame, Prefs& prefs, std::size_t index) {
+  if (index >= prefs.themes.families.size()) return;
+  const dozu_du::ThemeFamily& family = prefs.themes.families[index];
+  prefs.theme_light = family.light;
+  prefs.theme_dark = family.dark;
+  prefs.theme_index = index;
+  prefs.theme_from_cli = false;
   settings::Settings saved = settings::load_ui_settings();
   saved.theme_name = family.id;
   settings::settings_json(saved);
-  request_redraw(app.frame);
+  request_redraw(frame);
 }
 
-bool select_theme_file(AppState& app, const std::filesystem::path& path) {
-  std::optional<std::size_t> found = family_of_file(app.prefs.themes, path);
+bool select_theme_file(WindowFrame& frame, Prefs& prefs, const std::filesystem::path& path) {
+  std::optional<std::size_t> found = family_of_file(prefs.themes, path);
   if (!found) {
     const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder();
     if (!folder) return false;
-    app.prefs.themes = dozu_du::theme_registry_load(*folder);
-    found = family_of_file(app.prefs.themes, path);
+    prefs.themes = dozu_du::theme_registry_load(*folder);
+    found = family_of_file(prefs.themes, path);
   }
   if (!found) return false;
-  store_theme_choice(app, *found);
+  store_theme_choice(frame, prefs, *found);
   return true;
 }
 
-std::expected<dozu_du::InstalledTheme, ShellError> install_theme_text(AppState& app, std::string_view text,
+std::expected<dozu_du::InstalledTheme, ShellError> install_theme_text(WindowFrame& frame, Prefs& prefs,
+                                                                      std::string_view text,
                                                                       std::string_view id) {
   const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder();
   if (!folder) return std::unexpected(ShellError{ShellErrorKind::NoThemesFolder, {}});
   auto installed = dozu_du::theme_save_atomic(text, id, *folder);
   if (!installed)
     return std::unexpected(ShellError{ShellErrorKind::ThemeNotSaved, installed.error().message});
-  if (!select_theme_file(app, installed->path))
+  if (!select_theme_file(frame, prefs, installed->path))
     return std::unexpected(ShellError{ShellErrorKind::ThemeNotInRegistry, {}});
   return *installed;
 }
 
-void show_theme_install_error(AppState& app, std::string_view detail) {
+void show_theme_install_error(WindowFrame& frame, Chrome& chrome, std::string_view detail) {
   show_error_toast(
-      app, i18n::fill_template(i18n::current_strings().prefs.theme_install_failed, {{"detail", detail}}),
+      frame, chrome,
+      i18n::fill_template(i18n::current_strings().prefs.theme_install_failed, {{"detail", detail}}),
       std::chrono::steady_clock::now());
 }
 
-void announce_derived_theme(AppState& app, std::string_view name, std::string_view note) {
-  show_info_toast(app,
+void announce_derived_theme(WindowFrame& frame, Chrome& chrome, std::string_view name,
+                            std::string_view note) {
+  show_info_toast(frame, chrome,
                   i18n::fill_template(i18n::current_strings().prefs.theme_derive_saved, {{"name", name}}),
                   std::chrono::steady_clock::now());
-  if (!note.empty()) app.chrome.notices = {fmt::format("derive fallback: {}", note)};
+  if (!note.empty()) chrome.notices = {fmt::format("derive fallback: {}", note)};
 }
 
 std::string derive_fallback_note(std::span<const dozu_du::DeriveFallback> fallbacks) {
@@ -169,21 +172,21 @@ void apply_derive_preset(AppState& app, std::uint8_t index) {
   // folder is never taken for it.
   const std::optional<std::filesystem::path> folder = dozu_du::user_themes_folder();
   if (!folder) {
-    show_theme_install_error(app, "no state folder for the themes");
+    show_theme_install_error(app.frame, app.chrome, "no state folder for the themes");
     return;
   }
   if (const std::optional<std::filesystem::path> copy = installed_copy(*folder, id, derived.text)) {
-    if (select_theme_file(app, *copy)) {
-      announce_derived_theme(app, name, note);
+    if (select_theme_file(app.frame, app.prefs, *copy)) {
+      announce_derived_theme(app.frame, app.chrome, name, note);
       return;
     }
   }
-  const auto installed = install_theme_text(app, derived.text, id);
+  const auto installed = install_theme_text(app.frame, app.prefs, derived.text, id);
   if (!installed) {
-    show_theme_install_error(app, display(installed.error()));
+    show_theme_install_error(app.frame, app.chrome, display(installed.error()));
     return;
   }
-  announce_derived_theme(app, name, note);
+  announce_derived_theme(app.frame, app.chrome, name, note);
 }
 
 void delete_theme(AppState& app) {

@@ -29,21 +29,22 @@ velm_doc::NewTableSpec new_table_spec(const DocState& doc, std::uint64_t rows, s
 
 // The family becomes the live theme and is remembered in "ui.json"; an
 // index past the families does nothing.
-void store_theme_choice(AppState& app, std::size_t index);
+void store_theme_choice(WindowFrame& frame, Prefs& prefs, std::size_t index);
 
 // Chooses the family read from `path`, reading the themes folder again when
 // none is known yet; false when no family came from that file.
-bool select_theme_file(AppState& app, const std::filesystem::path& path);
+bool select_theme_file(WindowFrame& frame, Prefs& prefs, const std::filesystem::path& path);
 
 // Writes a theme text into the themes folder under a free name and chooses
 // it. Refused without a state folder: the text is never written relative to
 // the working folder.
-std::expected<dozu_du::InstalledTheme, ShellError> install_theme_text(AppState& app, std::string_view text,
+std::expected<dozu_du::InstalledTheme, ShellError> install_theme_text(WindowFrame& frame, Prefs& prefs,
+                                                                      std::string_view text,
                                                                       std::string_view id);
 
-void show_theme_install_error(AppState& app, std::string_view detail);
+void show_theme_install_error(WindowFrame& frame, Chrome& chrome, std::string_view detail);
 // "Saved theme {name}"; a non-empty note replaces the notices.
-void announce_derived_theme(AppState& app, std::string_view name, std::string_view note);
+void announce_derived_theme(WindowFrame& frame, Chrome& chrome, std::string_view name, std::string_view note);
 // "[TokenPair { is_dark: true, bg: Accent, fg: Text }, WholeFamilyReset]"; empty without fallbacks.
 std::string derive_fallback_note(std::span<const dozu_du::DeriveFallback> fallbacks);
 

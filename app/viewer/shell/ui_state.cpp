@@ -11,18 +11,18 @@
 
 #include <dozu_du/widget_scroll.hpp>
 
+#include "velm_layout/para_props.hpp"
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
-#include "velm_layout/para_props.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/doc_session.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/focused_field.hpp"
 #include "viewer/shell/home_press.hpp"
-#include "viewer/shell/open_document.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/table_actions.hpp"
@@ -110,6 +110,61 @@ ui::UiState base_ui_state(const Chrome& chrome, const Prefs& prefs) {
 
 namespace {
 
+// The style box names the paragraph's style; a heading style shows as the
+// localized heading name, the body style as body text.
+void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& marks,
+                          ui::ToolbarState& toolbar) {
+  if (!marks.para) {
+    toolbar.mixed_styles = marks.paras > 1;
+    return;
+  }
+  const velm_doc::ParaProps& para = *marks.para;
+  if (para.align != velm_doc::ParaAlign::None) toolbar.align = static_cast<std::uint8_t>(para.align);
+  if (!para.style_id || *para.style_id == "Normal" || !doc.doc) return;
+  toolbar.style_name = *para.style_id;
+  if (const std::optional<std::uint8_t> level = velm_doc::heading_level_of_style(*doc.doc, *para.style_id)) {
+    toolbar.heading = true;
+    toolbar.heading_level = *level;
+  }
+}
+
+// The rulers, the Tabs dialog and the sidebars as the chrome shows them.
+void fill_ruler_and_sidebar_facts(const AppState& app, const ChromeSession& session, ui::UiState& s) {
+  s.ruler_visible = app.prefs.ruler_visible;
+  s.ruler_unit = app.prefs.ruler_unit;
+  s.ruler_tab_kind = session.tab_kind;
+  if (session.ruler_drag)
+    s.ruler_drag = ui::RulerDragView{session.ruler_drag->handle, session.ruler_drag->current};
+  s.tabs_dialog = session.tabs_dialog;
+  s.left = session.left;
+  s.right = session.right;
+  s.left_tab = session.left_tab;
+  s.splitter_drag = session.splitter_drag;
+  if (app.session.doc && dozu_du::rect_is_valid(session.frame.content_area)) {
+    // The pages' extent at the zoom in effect, as the view steps them.
+    const float p = effective_scale(app.frame) / 15.0f * effective_zoom(app.frame, app.session);
+    const auto pages = static_cast<float>(app.session.doc->layout.pages.size());
+    ui::ScrollExtents extents;
+    extents.content_height =
+        (pages + 1.0f) * kPageGap + pages * static_cast<float>(app.session.doc->layout.page_height) * p;
+    extents.content_width = static_cast<float>(app.session.doc->layout.page_width) * p;
+    extents.offset_x = app.frame.scroll_x;
+    extents.offset_y = app.frame.scroll_y;
+    s.scroll = extents;
+  }
+}
+
+void fill_chrome_session_facts(const AppState& app, Instant now, ui::UiState& s) {
+  if (!app.chrome.session) return;
+  const ChromeSession& session = *app.chrome.session;
+  s.hovered = session.hovered;
+  if (session.hovered && !session.tooltip_suppressed && now - session.hovered_since >= kTooltipRest) {
+    s.tooltip_target = session.hovered;
+  }
+  s.context_menu = session.context_menu;
+  fill_ruler_and_sidebar_facts(app, session, s);
+}
+
 void fill_toolbar_facts(const DocState& doc, ui::UiState& s) {
   const std::optional<velm_doc::MarksSummary> marks = doc_state::selection_format_state(doc);
   if (!marks) return;
@@ -182,26 +237,27 @@ void fill_list_facts(const DocState& doc, ui::UiState& s, ui::ToolbarState& tool
   toolbar.checkbox = paragraph != nullptr && velm_doc::holds_checkbox(*paragraph);
 }
 
-void fill_document_facts(const AppState& app, float view_height, ui::UiState& s) {
-  const DocState& doc = *app.session.doc;
+void fill_document_facts(const DocSession& session, const WindowFrame& frame, float view_height,
+                         ui::UiState& s) {
+  const DocState& doc = *session.doc;
   s.document_open = true;
   const std::uint64_t count = std::max<std::uint64_t>(doc.layout.pages.size(), 1);
-  s.page = ui::PageInfo{std::min(page_shown(app.frame, app.session, view_height), count), count};
+  s.page = ui::PageInfo{std::min(page_shown(frame, session, view_height), count), count};
   s.doc_name = ui::DocName{doc.name, has_unsaved_edits(doc)};
   s.zoom_percent = std::max<std::uint32_t>(
-      1, static_cast<std::uint32_t>(
-             std::lround(static_cast<double>(effective_zoom(app.frame, app.session)) * 100.0)));
+      1,
+      static_cast<std::uint32_t>(std::lround(static_cast<double>(effective_zoom(frame, session)) * 100.0)));
   s.combo.zoom_percent = s.zoom_percent;
   s.read_only = !doc.editable();
   s.modified = doc.file_path.has_value() && doc.editable() && has_unsaved_edits(doc);
-  if (const TableStatus table = table_status_at_caret(app.session); table.kind != TableStatusKind::NotInTable)
+  if (const TableStatus table = table_status_at_caret(session); table.kind != TableStatusKind::NotInTable)
     s.table_pos = ui::CaretTablePos{table.row, table.col, table.rows, table.cols};
   if (!doc.editable()) {
     s.words = ui::WordCounts{0, 0, std::nullopt};
     return;
   }
   // Counting refreshes the document's own cache of the counts.
-  velm_doc::Doc& counted = *app.session.doc->doc;
+  velm_doc::Doc& counted = *session.doc->doc;
   const velm_doc::WordStats stats = velm_doc::word_stats(counted);
   s.words = ui::WordCounts{stats.words, stats.paras, std::nullopt};
   if (const auto range = doc_state::text_range(doc))
@@ -213,24 +269,24 @@ void fill_document_facts(const AppState& app, float view_height, ui::UiState& s)
   }
 }
 
-void fill_picker_and_themes(const AppState& app, ui::UiState& s) {
+void fill_picker_and_themes(const Chrome& chrome, const Prefs& prefs, ui::UiState& s) {
   std::vector<std::string> names;
-  names.reserve(app.prefs.themes.families.size());
-  for (const dozu_du::ThemeFamily& family : app.prefs.themes.families) names.push_back(family.display_name);
+  names.reserve(prefs.themes.families.size());
+  for (const dozu_du::ThemeFamily& family : prefs.themes.families) names.push_back(family.display_name);
   s.theme_names = std::make_shared<const std::vector<std::string>>(std::move(names));
   std::vector<std::optional<std::string>> stories;
-  stories.reserve(app.prefs.themes.families.size());
+  stories.reserve(prefs.themes.families.size());
   const bool english = i18n::current_lang() == i18n::Lang::En;
-  for (const dozu_du::ThemeFamily& family : app.prefs.themes.families)
+  for (const dozu_du::ThemeFamily& family : prefs.themes.families)
     stories.push_back(dozu_du::theme_story_text(family.story, english));
   s.theme_stories = std::make_shared<const std::vector<std::optional<std::string>>>(std::move(stories));
   s.combo.theme_names = *s.theme_names;
-  s.combo.current_theme = app.prefs.theme_index;
-  s.combo.theme_from_flag = app.prefs.theme_from_cli;
-  if (!app.chrome.colour_picker) return;
-  const ColourPicker& picker = *app.chrome.colour_picker;
+  s.combo.current_theme = prefs.theme_index;
+  s.combo.theme_from_flag = prefs.theme_from_cli;
+  if (!chrome.colour_picker) return;
+  const ColourPicker& picker = *chrome.colour_picker;
   s.colour_picker = ui::ColourPickerState{
-      picker.hsv, picker.hex, app.chrome.recent_colours,
+      picker.hsv, picker.hex, chrome.recent_colours,
       dozu_du::WidgetId::tool(picker.highlight ? dozu_du::ToolId::Highlight : dozu_du::ToolId::TextColor)};
 }
 
@@ -256,14 +312,14 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now) 
   s.renderer = app.prefs.renderer;
   s.first_frame_done = app.frame.first_frame_presented;
   // The menus and toolbar enable what the dispatch would run.
-  s.facts = availability(app);
+  s.facts = availability(app.session, app.chrome);
   s.workbook_open = workbook_open(app.session);
-  s.caret_shown = focused_field_seen(app).has_value() && app.timers.caret_blink.visible;
-  fill_picker_and_themes(app, s);
+  s.caret_shown = focused_field_seen(app.session, app.chrome).has_value() && app.timers.caret_blink.visible;
+  fill_picker_and_themes(app.chrome, app.prefs, s);
   fill_home_view(app, s);
   fill_chrome_session_facts(app, now, s);
   copy_find_panel(app.chrome, s);
-  if (app.session.doc) fill_document_facts(app, view_height, s);
+  if (app.session.doc) fill_document_facts(app.session, app.frame, view_height, s);
   return s;
 }
 
@@ -278,71 +334,6 @@ std::uint32_t zoom_step_up(std::uint32_t percent) {
   for (const std::uint32_t preset : ui::zoom_presets())
     if (preset > percent) return preset;
   return percent;
-}
-
-namespace {
-
-// The topmost region of the last painted frame holding the point; empty
-// rectangles hold nothing.
-const dozu_du::HitRegion* topmost_region(const AppState& app, float x, float y) {
-  if (!app.chrome.session) return nullptr;
-  const std::vector<dozu_du::HitRegion>& regions = app.chrome.session->frame.regions;
-  for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
-    const dozu_du::Rect& r = it->rect;
-    if (r.x0 < r.x1 && r.y0 < r.y1 && x >= r.x0 && x < r.x1 && y >= r.y0 && y < r.y1) return &*it;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-bool click_toolbar_toggle(AppState& app, float x, float y, Instant now) {
-  const dozu_du::HitRegion* hit = topmost_region(app, x, y);
-  if (hit == nullptr || hit->id.kind() != dozu_du::WidgetKind::Tool) return false;
-  // A toolbar button runs what its menu row runs, and only when that row
-  // would be enabled; a disabled button still takes the press.
-  const ui::UiState state = build_ui_state(app, 0.0f, now);
-  const keys::MenuAction action = ui::toolbar_slot_command(hit->id.tool_id());
-  if (ui::command_enabled(action, state.facts)) dispatch_command(app, action, now);
-  return true;
-}
-
-bool toolbar_press(AppState& app, float x, float y) {
-  const dozu_du::HitRegion* hit = topmost_region(app, x, y);
-  if (hit == nullptr || hit->id.kind() != dozu_du::WidgetKind::Status) return false;
-  using dozu_du::StatusId;
-  const StatusId status = hit->id.status_id();
-  switch (status) {
-    case StatusId::Language:
-    case StatusId::Zoom:
-      open_combo_panel(app, keys::ComboKind::of(status == StatusId::Language ? keys::Combo::StatusLang
-                                                                             : keys::Combo::StatusZoom));
-      return true;
-    case StatusId::ZoomOut:
-    case StatusId::ZoomIn:
-    case StatusId::ZoomSlider:
-      break;
-    default:
-      return false;
-  }
-  // A zoom waiting in the queue is the one the press steps from.
-  float zoom = effective_zoom(app.frame, app.session);
-  for (const QueuedCommand& queued : app.chrome.queued_commands)
-    if (queued.command.kind == keys::CommandKind::ZoomTo) zoom = queued.command.amount;
-  const double scaled = std::isfinite(zoom) ? std::round(static_cast<double>(zoom) * 100.0) : 1.0;
-  const auto current = static_cast<std::uint32_t>(std::clamp(scaled, 1.0, 4294967295.0));
-  std::uint32_t target = current;
-  if (status == StatusId::ZoomOut) target = zoom_step_down(current);
-  if (status == StatusId::ZoomIn) target = zoom_step_up(current);
-  if (status == StatusId::ZoomSlider) {
-    const dozu_du::SliderSpec slider{50.0, 300.0, static_cast<double>(current), 5.0, true};
-    const double value = std::round(dozu_du::slider_value_at(slider, hit->rect, x));
-    target = static_cast<std::uint32_t>(std::clamp(value, 1.0, 4294967295.0));
-  }
-  if (target != current || status == StatusId::ZoomSlider)
-    dispatch_command(app, keys::cmd::zoom_to(static_cast<float>(target) / 100.0f),
-                     std::chrono::steady_clock::now());
-  return true;
 }
 
 }  // namespace viewer::shell

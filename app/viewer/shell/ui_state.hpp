@@ -40,13 +40,4 @@ ui::UiState build_ui_state(const AppState& app, float view_height, Instant now =
 std::uint32_t zoom_step_down(std::uint32_t percent);  // unchanged at 50 or below
 std::uint32_t zoom_step_up(std::uint32_t percent);    // unchanged at 300 or above
 
-// A left press on a toolbar button of the last frame (its topmost region):
-// the button's action runs when enabled; true for every such press, false
-// for any other.
-bool click_toolbar_toggle(AppState& app, float x, float y, Instant now);
-
-// A left press on the status bar's language, zoom, zoom-out, zoom-in or
-// zoom-slider element of the last frame; false for any other press.
-bool toolbar_press(AppState& app, float x, float y);
-
 }  // namespace viewer::shell

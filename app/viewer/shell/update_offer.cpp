@@ -8,7 +8,7 @@
 
 #include <dozu_du/frame.hpp>
 
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/recovery_copy.hpp"
 #include "viewer/ui/chrome/home/home_paint.hpp"
 #include "viewer/ui/focus.hpp"
@@ -37,11 +37,11 @@ void ShellUpdateHost::start_install_thread(update::InstallJob job, std::uint32_t
 }
 
 void ShellUpdateHost::show_info_toast(std::string text) {
-  shell::show_info_toast(app_, std::move(text), monotonic());
+  shell::show_info_toast(app_.frame, app_.chrome, std::move(text), monotonic());
 }
 
 void ShellUpdateHost::show_error_toast(std::string text) {
-  shell::show_error_toast(app_, std::move(text), monotonic());
+  shell::show_error_toast(app_.frame, app_.chrome, std::move(text), monotonic());
 }
 
 void ShellUpdateHost::request_redraw() {
@@ -84,11 +84,11 @@ void show_whats_new(AppState& app) {
   shell::request_redraw(app.frame);
 }
 
-void show_about(AppState& app) {
-  ui::close_all_overlays(app.chrome.ui);
-  app.chrome.update.update_panel = update::panel::About{};
-  sync_update_flags(app.chrome);
-  shell::request_redraw(app.frame);
+void show_about(WindowFrame& frame, Chrome& chrome) {
+  ui::close_all_overlays(chrome.ui);
+  chrome.update.update_panel = update::panel::About{};
+  sync_update_flags(chrome);
+  shell::request_redraw(frame);
 }
 
 namespace {
@@ -101,22 +101,22 @@ void press_panel(AppState& app, update::PanelPress press) {
 
 }  // namespace
 
-bool scroll_whats_new(AppState& app, std::int64_t step) {
-  auto* shown = app.chrome.update.update_panel
-                    ? std::get_if<update::panel::WhatsNew>(&*app.chrome.update.update_panel)
+bool scroll_whats_new(WindowFrame& frame, Chrome& chrome, std::int64_t step) {
+  auto* shown = chrome.update.update_panel
+                    ? std::get_if<update::panel::WhatsNew>(&*chrome.update.update_panel)
                     : nullptr;
   if (shown == nullptr) return false;
   std::size_t last = shown->notes.empty() ? 0 : shown->notes.size() - 1;
   // The bound is measured as the last frame laid the panel out.
-  if (app.chrome.session && app.chrome.session->painter) {
-    last = ui::whats_new_last_first(shown->notes, app.chrome.session->frame.notice_area,
-                                    *app.chrome.session->painter);
+  if (chrome.session && chrome.session->painter) {
+    last =
+        ui::whats_new_last_first(shown->notes, chrome.session->frame.notice_area, *chrome.session->painter);
   }
   last = std::min<std::size_t>(last, std::numeric_limits<std::uint16_t>::max());
   const std::int64_t target = std::clamp<std::int64_t>(static_cast<std::int64_t>(shown->scroll) + step, 0,
                                                        static_cast<std::int64_t>(last));
   shown->scroll = static_cast<std::uint16_t>(target);
-  shell::request_redraw(app.frame);
+  shell::request_redraw(frame);
   return true;
 }
 
@@ -142,7 +142,7 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key) {
         return std::nullopt;
     }
   }();
-  if (notes_step && scroll_whats_new(app, *notes_step)) return true;
+  if (notes_step && scroll_whats_new(app.frame, app.chrome, *notes_step)) return true;
   const bool tab = key.key == Key::Tab;
   if (tab && app.chrome.session) {
     ui::focus_step(app.chrome.ui, app.chrome.session->frame.regions, (app.frame.modifiers & kModShift) != 0);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "viewer/shell/app_state.hpp"
-#include "viewer/shell/window_events.hpp"
+#include "viewer/shell/window_event_types.hpp"
 #include "viewer/ui/chrome/home/home_view.hpp"
 #include "viewer/update/update_state.hpp"
 
@@ -66,7 +66,7 @@ update::UpdateHost& update_host(AppState& app);
 // The menu's update actions: check now, what's new, about.
 void check_updates_now(AppState& app);
 void show_whats_new(AppState& app);
-void show_about(AppState& app);
+void show_about(WindowFrame& frame, Chrome& chrome);
 
 // A key while an update panel shows: the panel takes it. Tab and Shift+Tab
 // move the focus over its buttons, Enter and Space press the focused one,
@@ -76,7 +76,7 @@ bool update_panel_key_press(AppState& app, const KeyPressed& key);
 // The what's-new panel's list moved by `step` notes (positive: towards the
 // end), kept between the first note and the last one from which the rest
 // still fit; false when that panel does not show.
-bool scroll_whats_new(AppState& app, std::int64_t step);
+bool scroll_whats_new(WindowFrame& frame, Chrome& chrome, std::int64_t step);
 // A primary press while an update panel shows (it is modal: every press is
 // its own); false when no panel shows.
 bool update_panel_pointer_press(AppState& app, float x, float y);

@@ -10,7 +10,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/shell/open_document.hpp"
+#include "viewer/shell/doc_layout_turn.hpp"
 
 namespace viewer::shell {
 
@@ -103,35 +103,35 @@ void set_zoom(WindowFrame& frame, const DocSession& session, float zoom) {
   request_redraw(frame);
 }
 
-void scroll_caret_into_view(AppState& app) {
-  if (!has_word_document(app.session)) return;
-  const Rect view = app.frame.last_frame ? app.frame.last_frame->view_rect : fallback_view(app.frame);
-  const Rect area = app.frame.last_frame ? app.frame.last_frame->area_rect : view;
-  std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*app.session.doc);
+void scroll_caret_into_view(DocSession& session, WindowFrame& frame) {
+  if (!has_word_document(session)) return;
+  const Rect view = frame.last_frame ? frame.last_frame->view_rect : fallback_view(frame);
+  const Rect area = frame.last_frame ? frame.last_frame->area_rect : view;
+  std::optional<doc_state::CaretRect> caret = doc_state::caret_rect(*session.doc);
   // A caret past the settled pages (a jump to the end, a found word) stands
   // where an earlier layout put it until its page is laid out again, which
   // may move it onto a later page: settled until it stays.
   for (int round = 0; caret && round < 8; ++round) {
-    if (!settle_document_layout(app,
+    if (!settle_document_layout(session, frame,
                                 velm_base::saturating_add<std::uint64_t>(caret->page, kPagesPastScreen))) {
       break;
     }
-    caret = doc_state::caret_rect(*app.session.doc);
+    caret = doc_state::caret_rect(*session.doc);
   }
   if (!caret) return;
-  const DocViewport viewport = doc_viewport(app.frame, app.session, view.x0, view.x1, area.x0, area.x1);
+  const DocViewport viewport = doc_viewport(frame, session, view.x0, view.x1, area.x0, area.x1);
   const float p = viewport.px_per_twip;
-  const float page_h = static_cast<float>(app.session.doc->layout.page_height);
+  const float page_h = static_cast<float>(session.doc->layout.page_height);
   const float top = caret->top * p + (page_h * p + kPageGap) * static_cast<float>(caret->page) + kPageGap;
-  if (top < app.frame.scroll_y + kPageGap ||
-      top + std::max(2.0f, caret->height * p) > app.frame.scroll_y + view.height() - kPageGap) {
-    app.frame.scroll_y = top - view.height() / 3;
+  if (top < frame.scroll_y + kPageGap ||
+      top + std::max(2.0f, caret->height * p) > frame.scroll_y + view.height() - kPageGap) {
+    frame.scroll_y = top - view.height() / 3;
   }
-  const float column = page_width_or_one(app.session.doc->layout.page_width) * p;
+  const float column = page_width_or_one(session.doc->layout.page_width) * p;
   if (view.width() < column) {
     const float x = caret->x * p;
-    if (x < app.frame.scroll_x + kPageGap || x > app.frame.scroll_x + view.width() - kPageGap) {
-      app.frame.scroll_x = x - view.width() / 2;
+    if (x < frame.scroll_x + kPageGap || x > frame.scroll_x + view.width() - kPageGap) {
+      frame.scroll_x = x - view.width() / 2;
     }
   }
 }

@@ -39,7 +39,7 @@ DocViewport doc_viewport(const WindowFrame& frame, const DocSession& session, fl
 void set_zoom(WindowFrame& frame, const DocSession& session, float zoom);
 
 // Moves the scroll so the caret stands inside the view; nothing is clamped.
-void scroll_caret_into_view(AppState& app);
+void scroll_caret_into_view(DocSession& session, WindowFrame& frame);
 
 // Keeps the scroll inside the content for a view of that size at that zoom.
 void clamp_scroll(WindowFrame& frame, const DocSession& session, const Rect& view, float zoom);

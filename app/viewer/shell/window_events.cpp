@@ -8,6 +8,7 @@
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_keys.hpp"
+#include "viewer/shell/combo_apply.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dialog_keys.hpp"
 #include "viewer/shell/dispatch.hpp"
@@ -20,6 +21,7 @@
 #include "viewer/shell/present_diag.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/sheet_window.hpp"
+#include "viewer/shell/toolbar_press.hpp"
 #include "viewer/shell/ui_state.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -29,16 +31,16 @@ namespace viewer::shell {
 
 namespace {
 
-bool composition_held(const AppState& app) {
-  const DocInput* input = doc_input_if_any(app.session);
+bool composition_held(const DocSession& session) {
+  const DocInput* input = doc_input_if_any(session);
   return input != nullptr && input->ime.composing();
 }
 
-void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
-  app.frame.scroll_x -= dx;
-  app.frame.scroll_y -= dy;
-  app.timers.scroll_activity_at = now;
-  request_redraw(app.frame);
+void scroll_document_by(WindowFrame& frame, Timers& timers, float dx, float dy, Instant now) {
+  frame.scroll_x -= dx;
+  frame.scroll_y -= dy;
+  timers.scroll_activity_at = now;
+  request_redraw(frame);
 }
 
 }  // namespace
@@ -46,7 +48,8 @@ void scroll_document_by(AppState& app, float dx, float dy, Instant now) {
 void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   const float lines = wheel.pixels ? wheel.y / kWheelLinePixels : wheel.y;
   // Over the what's-new panel the wheel scrolls its notes, a note a turn.
-  if (lines != 0 && std::isfinite(lines) && scroll_whats_new(app, lines > 0 ? -1 : 1)) return;
+  if (lines != 0 && std::isfinite(lines) && scroll_whats_new(app.frame, app.chrome, lines > 0 ? -1 : 1))
+    return;
   if ((app.frame.modifiers & kModCtrl) == 0 && sheet_window_wheel(app, wheel, now)) return;
   if ((app.frame.modifiers & kModCtrl) != 0) {
     if (lines == 0 || !std::isfinite(lines)) return;
@@ -56,9 +59,9 @@ void on_mouse_wheel(AppState& app, const MouseWheel& wheel, Instant now) {
   if (!app.session.doc && scroll_home_list(app, lines)) return;
   if (!app.session.doc) return;
   if (wheel.pixels) {
-    scroll_document_by(app, wheel.x, wheel.y, now);
+    scroll_document_by(app.frame, app.timers, wheel.x, wheel.y, now);
   } else {
-    scroll_document_by(app, wheel.x * kWheelLinePixels, wheel.y * kWheelLinePixels, now);
+    scroll_document_by(app.frame, app.timers, wheel.x * kWheelLinePixels, wheel.y * kWheelLinePixels, now);
   }
 }
 
@@ -74,6 +77,18 @@ void dispatch_ui_input(AppState& app, const KeyPressed& key, Instant now) {
     return;
   }
   run_key(app, key, now);
+}
+
+void pointer_pressed(AppState& app, const MousePressed& press, Instant now) {
+  if (press.right) {
+    chrome_press(app, press.x, press.y, true, now, press.time_ms);
+    return;
+  }
+  commit_composition(app);
+  if (chrome_press(app, press.x, press.y, false, now, press.time_ms)) return;
+  if (find_panel_press(app, press.x, press.y, now)) return;
+  if (!workbook_open(app.session) && !is_over_chrome(app, press.x, press.y))
+    press_on_document(app, press.x, press.y, now);
 }
 
 void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
@@ -95,15 +110,16 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!e.focused) commit_composition(app);
           request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, KeyPressed>) {
-          complete_document_layout(app);
+          complete_document_layout(app.session, app.frame);
           if (input_trace_on()) {
             const std::optional<std::uint64_t> rev =
                 app.session.doc ? std::optional<std::uint64_t>(app.session.doc->revision()) : std::nullopt;
-            fmt::print(stderr, "{}", key_trace_line(e, app.frame.modifiers, composition_held(app), rev));
+            fmt::print(stderr, "{}",
+                       key_trace_line(e, app.frame.modifiers, composition_held(app.session), rev));
           }
           dispatch_ui_input(app, e, now);
         } else if constexpr (std::is_same_v<E, TextCommitted>) {
-          complete_document_layout(app);
+          complete_document_layout(app.session, app.frame);
           // An open context menu keeps the keyboard, typed text included.
           if (app.chrome.session && app.chrome.session->context_menu.open) return;
           if (picker_text(app, e.text) || combo_text(app, e.text, now) || dialog_text(app, e.text)) return;
@@ -111,7 +127,8 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           if (!app.chrome.ui.menu.open && sheet_window_text(app, e.text, now)) return;
           run_text(app, e.text, now);
         } else if constexpr (std::is_same_v<E, ModifiersChanged>) {
-          if (input_trace_on()) fmt::print(stderr, "{}", mods_trace_line(e.modifiers, composition_held(app)));
+          if (input_trace_on())
+            fmt::print(stderr, "{}", mods_trace_line(e.modifiers, composition_held(app.session)));
           app.frame.modifiers = e.modifiers;
         } else if constexpr (std::is_same_v<E, PointerMoved>) {
           app.frame.pointer_x = e.x;
@@ -124,7 +141,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           end_document_drag(app.session);
           if (chrome_pointer_moved(app, now)) request_redraw(app.frame);
         } else if constexpr (std::is_same_v<E, MousePressed>) {
-          complete_document_layout(app);
+          complete_document_layout(app.session, app.frame);
           if (!e.right && (picker_press(app, e.x, e.y) || combo_panel_click(app, e.x, e.y))) return;
           if (sheet_window_press(app, e, now)) return;
           if (!e.right && toolbar_press(app, e.x, e.y)) return;
@@ -133,7 +150,7 @@ void on_window_event(AppState& app, const WindowEvent& event, Instant now) {
           end_document_drag(app.session);
           chrome_release(app, e.x, e.y);
         } else if constexpr (std::is_same_v<E, InputMethod>) {
-          complete_document_layout(app);
+          complete_document_layout(app.session, app.frame);
           if (!find_field_ime(app, e.event, now)) document_ime_event(app, e.event);
         } else if constexpr (std::is_same_v<E, MouseWheel>) {
           on_mouse_wheel(app, e, now);

@@ -341,10 +341,10 @@ void wake_event_loop() {
 }
 
 // The input method's candidate window stands below the caret.
-void place_input_method_window(const AppState& app) {
-  const std::optional<Rect> caret = caret_window_rect(app);
+void place_input_method_window(const DocSession& session, const WindowFrame& frame) {
+  const std::optional<Rect> caret = caret_window_rect(session, frame);
   if (!caret) return;
-  const float scale = std::max(effective_scale(app.frame), 0.5f);
+  const float scale = std::max(effective_scale(frame), 0.5f);
   SDL_Rect rect{static_cast<int>(caret->x0 / scale), static_cast<int>(caret->y0 / scale),
                 std::max(1, static_cast<int>(caret->width() / scale)),
                 std::max(1, static_cast<int>(caret->height() / scale))};
@@ -377,7 +377,7 @@ int run_loop(AppState& app, const std::function<void()>& window_made) {
       if (app.frame.loop_probe) app.frame.loop_probe->frame_started(app, Clock::now());
       on_window_event(app, RedrawRequested{}, Clock::now());
       if (app.frame.loop_probe) app.frame.loop_probe->frame_done(app, Clock::now());
-      place_input_method_window(app);
+      place_input_method_window(app.session, app.frame);
     }
     wake = on_about_to_wait(app, Clock::now());
   }

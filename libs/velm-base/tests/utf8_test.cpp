@@ -1,5 +1,6 @@
 #include "velm_base/utf8.hpp"
 #include "velm_base/utf8_boundary.hpp"
+#include "velm_base/utf8_map.hpp"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,29 @@ TEST(Utf8, SequenceStartStepsBackOverContinuationBytes) {
   EXPECT_TRUE(is_utf8_continuation('\xBF'));
   EXPECT_FALSE(is_utf8_continuation('\xC0'));
   EXPECT_FALSE(is_utf8_continuation('a'));
+}
+
+TEST(Utf8, MapScalarsReplacesDropsAndKeepsStrayBytes) {
+  // Doubles 'a' into 'b', drops spaces, turns U+00E9 into U+20AC; every
+  // other scalar and every stray byte stays as it stands.
+  const auto map = [](char32_t c) -> std::optional<char32_t> {
+    if (c == U' ') return std::nullopt;
+    if (c == U'a') return U'b';
+    if (c == U'\u00E9') return U'\u20AC';
+    return c;
+  };
+  struct Case {
+    std::string_view text;
+    std::string_view mapped;
+  };
+  for (const Case c : {Case{"", ""}, Case{"a a", "bb"}, Case{"x\xC3\xA9y", "x\xE2\x82\xACy"},
+                       Case{"\xFF"
+                            "a\x80",
+                            "\xFF"
+                            "b\x80"},
+                       Case{"\xF0\x9F\x98\x80 z", "\xF0\x9F\x98\x80z"}, Case{"\xC3", "\xC3"}}) {
+    EXPECT_EQ(map_scalars(c.text, map), c.mapped) << c.text;
+  }
 }
 
 }  // namespace

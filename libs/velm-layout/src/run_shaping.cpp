@@ -8,6 +8,7 @@
 #include "velm_base/colour.hpp"
 #include "velm_base/number.hpp"
 #include "velm_base/utf8.hpp"
+#include "velm_base/utf8_map.hpp"
 #include "velm_dml/theme.hpp"
 #include "velm_numbering/format.hpp"
 
@@ -44,25 +45,11 @@ constexpr char32_t kSymbolFontMinus = 0xF02D;
 // A bullet's symbol-font characters that have no ordinary counterpart
 // become a plain bullet (Symbol's minus a minus), so the label still shows.
 std::string plain_bullet_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto decoded = velm_base::decode_utf8_at(text, at);
-    if (!decoded) {
-      out += text[at++];
-      continue;
-    }
-    char32_t c = decoded->value;
-    if (c == kSymbolFontMinus) {
-      c = U'\u2212';
-    } else if (c >= kSymbolFontFirst && c <= kSymbolFontLast) {
-      c = U'\u2022';
-    }
-    velm_base::append_utf8(out, c);
-    at += decoded->length;
-  }
-  return out;
+  return velm_base::map_scalars(text, [](char32_t c) -> std::optional<char32_t> {
+    if (c == kSymbolFontMinus) return U'\u2212';
+    if (c >= kSymbolFontFirst && c <= kSymbolFontLast) return U'\u2022';
+    return c;
+  });
 }
 
 struct ShapedLabelText {

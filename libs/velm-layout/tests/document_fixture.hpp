@@ -14,6 +14,8 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "body_fixture.hpp"
+
 namespace layout_test {
 
 inline constexpr std::string_view kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
@@ -50,19 +52,7 @@ inline std::unique_ptr<Document> load_document(std::string_view body, std::strin
                                                std::string_view numbering = "") {
   auto loaded = std::make_unique<Document>();
   const std::string ns = std::string("xmlns:w=\"") + std::string(kWordNs) + "\"";
-  auto tree = velm_xmltree::parse_xml("<w:document " + ns + "><w:body>" + std::string(body) +
-                                      "</w:body></w:document>");
-  if (!tree) {
-    ADD_FAILURE() << "document fixture does not parse";
-    return loaded;
-  }
-  loaded->tree = std::move(*tree);
-  auto doc = velm_wml::wml_read_document(loaded->tree);
-  if (!doc) {
-    ADD_FAILURE() << "document fixture does not read";
-    return loaded;
-  }
-  loaded->doc = std::move(*doc);
+  if (!read_body_fixture(ns, body, "document fixture", loaded->tree, loaded->doc)) return loaded;
   loaded->sheet = velm_style::parse_styles(
       styles.empty() ? std::string() : "<w:styles " + ns + ">" + std::string(styles) + "</w:styles>",
       std::nullopt, std::nullopt);

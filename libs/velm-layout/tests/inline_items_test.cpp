@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <random>
 #include <type_traits>
 
@@ -77,6 +78,11 @@ struct Piece {
   std::uint32_t position;
   std::string text;
   ScriptClass script;
+  bool operator==(const Piece&) const = default;
+  friend void PrintTo(const Piece& piece, std::ostream* out) {
+    *out << "{kind " << int{piece.kind} << ", at " << piece.position << ", \"" << piece.text << "\", script "
+         << static_cast<int>(piece.script) << "}";
+  }
 };
 
 std::vector<Piece> pieces(const InlineOutputs& out) {
@@ -91,14 +97,7 @@ std::vector<Piece> pieces(const InlineOutputs& out) {
 
 void expect_pieces(std::string_view text, const std::vector<Piece>& expected) {
   const InlineOutputs out = collect({run_of({SourceText{std::string(text)}})});
-  const std::vector<Piece> got = pieces(out);
-  ASSERT_EQ(got.size(), expected.size()) << text;
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(got[i].kind, expected[i].kind) << text << " piece " << i;
-    EXPECT_EQ(got[i].position, expected[i].position) << text << " piece " << i;
-    EXPECT_EQ(got[i].text, expected[i].text) << text << " piece " << i;
-    EXPECT_EQ(got[i].script, expected[i].script) << text << " piece " << i;
-  }
+  EXPECT_EQ(pieces(out), expected) << text;
 }
 
 TEST(InlineItems, TextIsCutBySpacesAndScriptClasses) {
@@ -176,13 +175,7 @@ TEST(InlineItems, RandomTextsAreCutAsCharacterByCharacterClassingCutsThem) {
     for (std::size_t k = 0; k < count; ++k) text += fragments[random() % std::size(fragments)];
     const std::vector<Piece> expected = pieces_char_by_char(text);
     const std::vector<Piece> got = pieces(collect({run_of({SourceText{text}})}));
-    ASSERT_EQ(got.size(), expected.size()) << text;
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      ASSERT_EQ(got[i].kind, expected[i].kind) << text << " piece " << i;
-      ASSERT_EQ(got[i].position, expected[i].position) << text << " piece " << i;
-      ASSERT_EQ(got[i].text, expected[i].text) << text << " piece " << i;
-      ASSERT_EQ(got[i].script, expected[i].script) << text << " piece " << i;
-    }
+    ASSERT_EQ(got, expected) << text;
   }
 }
 

@@ -78,6 +78,15 @@ const std::string kBase =
     "Averyveryverylongwordthatcannotfitonasinglerowatall sits in the middle of it all. "
     "The last words of the paragraph close it.";
 
+// Where the edits of the tests below fall in `kBase`.
+struct BasePlaces {
+  std::size_t mid = kBase.find("sentence");
+  std::size_t word = kBase.find("words to fill");
+  std::size_t brk = kBase.find('\n');
+  std::size_t tab = kBase.find('\t');
+  std::size_t longword = kBase.find("Averyvery");
+};
+
 std::string replaced(std::string text, std::size_t at, std::size_t count, std::string_view with) {
   return text.replace(at, count, with);
 }
@@ -85,11 +94,7 @@ std::string replaced(std::string text, std::size_t at, std::size_t count, std::s
 TEST(LineReuse, RowsAfterAnEditAreTheRowsOfAFreshBuilding) {
   REQUIRE_LINE_FONT();
   Lines lines;
-  const std::size_t mid = kBase.find("sentence");
-  const std::size_t word = kBase.find("words to fill");
-  const std::size_t brk = kBase.find('\n');
-  const std::size_t tab = kBase.find('\t');
-  const std::size_t longword = kBase.find("Averyvery");
+  const auto [mid, word, brk, tab, longword] = BasePlaces{};
   struct Case {
     const char* name;
     std::string now;
@@ -250,11 +255,7 @@ TEST(LineReuse, ItemsCollectedAgainResumeAsComparingEveryItemWould) {
   Lines lines;
   const LineContext ctx{lines.fonts, lines.default_tab_stop};
   const LineFrame frame = layout_test::frame_of(4000);
-  const std::size_t mid = kBase.find("sentence");
-  const std::size_t word = kBase.find("words to fill");
-  const std::size_t tab = kBase.find('\t');
-  const std::size_t brk = kBase.find('\n');
-  const std::size_t longword = kBase.find("Averyvery");
+  const auto [mid, word, brk, tab, longword] = BasePlaces{};
   struct Case {
     const char* name;
     std::string now;

@@ -13,6 +13,8 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "body_fixture.hpp"
+
 #include "layout_fonts_fixture.hpp"
 #include "velm_layout/layout_context.hpp"
 
@@ -29,19 +31,7 @@ struct Body {
 
 inline std::unique_ptr<Body> load_body(std::string_view children) {
   auto body = std::make_unique<Body>();
-  auto tree = velm_xmltree::parse_xml("<w:document " + std::string(kWordNamespaceDecl) + "><w:body>" +
-                                      std::string(children) + "</w:body></w:document>");
-  if (!tree) {
-    ADD_FAILURE() << "body fixture does not parse";
-    return body;
-  }
-  body->tree = std::move(*tree);
-  auto doc = velm_wml::wml_read_document(body->tree);
-  if (!doc) {
-    ADD_FAILURE() << "body fixture does not read";
-    return body;
-  }
-  body->doc = std::move(*doc);
+  read_body_fixture(kWordNamespaceDecl, children, "body fixture", body->tree, body->doc);
   return body;
 }
 

@@ -16,6 +16,8 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "body_fixture.hpp"
+
 namespace table_test {
 
 using velm_wml::kNsW;
@@ -37,20 +39,8 @@ struct LoadedTable {
 // `body` is the XML of the body's children, with the w prefix bound.
 inline std::unique_ptr<LoadedTable> load_table(std::string_view body) {
   auto loaded = std::make_unique<LoadedTable>();
-  auto tree = velm_xmltree::parse_xml(std::string("<w:document xmlns:w=\"") + std::string(kNsW) +
-                                      "\" xmlns:x=\"urn:example\"><w:body>" + std::string(body) +
-                                      "</w:body></w:document>");
-  if (!tree) {
-    ADD_FAILURE() << "fixture does not parse: " << velm_xmltree::display(tree.error());
-    return loaded;
-  }
-  loaded->tree = std::move(*tree);
-  auto doc = velm_wml::wml_read_document(loaded->tree);
-  if (!doc) {
-    ADD_FAILURE() << "document does not read";
-    return loaded;
-  }
-  loaded->doc = std::move(*doc);
+  layout_test::read_body_fixture(std::string("xmlns:w=\"") + std::string(kNsW) + "\" xmlns:x=\"urn:example\"",
+                                 body, "table fixture", loaded->tree, loaded->doc);
   return loaded;
 }
 

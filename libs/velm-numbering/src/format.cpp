@@ -8,6 +8,7 @@
 #include <velm_base/ascii.hpp>
 #include <velm_base/diag.hpp>
 #include <velm_base/utf8.hpp>
+#include <velm_base/utf8_map.hpp>
 
 namespace velm_numbering {
 
@@ -252,43 +253,22 @@ std::optional<LevelText> render_level_text(const NumberingDefs& defs, std::uint6
 }
 
 std::string map_symbol_bullets(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto decoded = velm_base::decode_utf8_at(text, i);
-    if (!decoded) {
-      out += text[i++];
-      continue;
-    }
-    char32_t c = decoded->value;
+  return velm_base::map_scalars(text, [](char32_t c) -> std::optional<char32_t> {
     switch (c) {
       case 0xF076:
-        c = 0x25C6;
-        break;
+        return 0x25C6;
       case 0xF0A7:
-        c = 0x25AA;
-        break;
+        return 0x25AA;
       case 0xF0B7:
-        c = 0x2022;
-        break;
+        return 0x2022;
       case 0xF0D8:
-        c = 0x25B6;
-        break;
+        return 0x25B6;
       case 0xF0FC:
-        c = 0x2713;
-        break;
+        return 0x2713;
       default:
-        break;
+        return c;
     }
-    if (c == decoded->value) {
-      out.append(text.substr(i, decoded->length));
-    } else {
-      velm_base::append_utf8(out, c);
-    }
-    i += decoded->length;
-  }
-  return out;
+  });
 }
 
 }  // namespace velm_numbering

@@ -10,6 +10,7 @@
 #include <velm_base/number.hpp>
 #include <velm_base/text_repair.hpp>
 #include <velm_base/utf8.hpp>
+#include <velm_base/utf8_map.hpp>
 
 namespace viewer::oracles {
 
@@ -44,20 +45,10 @@ std::vector<nlohmann::json> read_jsonl(const std::filesystem::path& file) {
 }
 
 std::string without_white_space(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto scalar = velm_base::decode_utf8_at(text, at);
-    if (!scalar) {
-      out.push_back(text[at]);
-      ++at;
-      continue;
-    }
-    if (!velm_base::is_unicode_white_space(scalar->value)) out.append(text.substr(at, scalar->length));
-    at += scalar->length;
-  }
-  return out;
+  return velm_base::map_scalars(text, [](char32_t c) -> std::optional<char32_t> {
+    if (velm_base::is_unicode_white_space(c)) return std::nullopt;
+    return c;
+  });
 }
 
 std::string nfc_text(std::string_view text) {

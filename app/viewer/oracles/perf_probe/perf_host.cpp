@@ -50,7 +50,7 @@ PointerTarget point_at_target(shell::AppState& app, bool last) {
   const float across = last ? 0.6f : 0.3f;
   if (app.frame.last_frame) {
     std::vector<dozu_du::Rect> items;
-    for (const dozu_du::HitRegion& region : shell::chrome_session(app).frame.regions) {
+    for (const dozu_du::HitRegion& region : shell::chrome_session(app.chrome, app.prefs).frame.regions) {
       if (start_screen_item(region.id.kind())) items.push_back(region.rect);
     }
     if (items.size() >= 2) {
@@ -149,7 +149,7 @@ void PerfHost::apply(shell::AppState& app, const SyntheticInput& input, Instant 
           shell::set_zoom(app.frame, app.session, shell::effective_zoom(app.frame, app.session) * 0.8f);
         } else if constexpr (std::is_same_v<E, input::MenuClick>) {
           if (!app.frame.last_frame) return;
-          if (const auto rect = first_menu_top(shell::chrome_session(app).frame)) {
+          if (const auto rect = first_menu_top(shell::chrome_session(app.chrome, app.prefs).frame)) {
             const float x = (rect->x0 + rect->x1) / 2.0f;
             const float y = (rect->y0 + rect->y1) / 2.0f;
             shell::on_window_event(app, shell::MousePressed{x, y, false, 0}, now);

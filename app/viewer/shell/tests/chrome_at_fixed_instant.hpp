@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 
 namespace viewer::shell::fixed_instant {
 

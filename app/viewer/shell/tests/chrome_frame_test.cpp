@@ -16,7 +16,10 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/combo_apply.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/open_document.hpp"
@@ -54,7 +57,7 @@ struct ChromeApp : ::testing::Test {
   }
   void relayout() { view = layout_window_chrome(app, {0, 0, 1200, 800}); }
   void press(const WidgetId& id, bool right = false) {
-    const auto [x, y] = centre_of(chrome_session(app), id);
+    const auto [x, y] = centre_of(chrome_session(app.chrome, app.prefs), id);
     chrome_press(app, x, y, right);
     relayout();
   }
@@ -66,14 +69,14 @@ struct ChromeApp : ::testing::Test {
 TEST_F(ChromeApp, PagesGoInTheDocumentViewport) {
   const ui::UiState state = build_ui_state(app, 0);
   const dozu_du::Rect want =
-      ui::document_viewport_rect(state, {0, 0, 1200, 800}, *chrome_session(app).painter);
+      ui::document_viewport_rect(state, {0, 0, 1200, 800}, *chrome_session(app.chrome, app.prefs).painter);
   EXPECT_EQ(view, (Rect{want.x0, want.y0, want.x1, want.y1}));
   EXPECT_GT(view.y0, 0.0f);
   EXPECT_LT(view.y1, 800.0f);
 }
 
 TEST_F(ChromeApp, MenuTitlesOpenToggleAndSwitchOnHover) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   press(WidgetId::indexed(WidgetKind::MenuTop, 0));
   ASSERT_TRUE(app.chrome.ui.menu.open.has_value());
   EXPECT_EQ(*app.chrome.ui.menu.open, (ui::MenuPath{1, {0, 0, 0, 0}}));
@@ -129,7 +132,7 @@ TEST_F(ChromeApp, AToolbarButtonRunsItsCommandThroughTheDispatch) {
 }
 
 TEST_F(ChromeApp, RightClickOnThePageOpensTheContextMenuAndAPressElsewhereClosesIt) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   chrome_press(app, (view.x0 + view.x1) * 0.5f, (view.y0 + view.y1) * 0.5f, true);
   relayout();
   EXPECT_TRUE(session.context_menu.open);
@@ -149,7 +152,7 @@ TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
   ASSERT_NE(app.session.doc, nullptr);
   relayout();
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const auto open_menu = [&] {
     chrome_press(app, (view.x0 + view.x1) * 0.5f, (view.y0 + view.y1) * 0.5f, true);
     relayout();
@@ -208,7 +211,7 @@ TEST_F(ChromeApp, TheContextMenuTakesArrowsEnterAndEscape) {
 // Escape closes the menu bar and leaves no title highlighted, although the
 // pointer still rests on the title that opened it.
 TEST_F(ChromeApp, EscapeLeavesTheMenuTitleUnhighlighted) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const WidgetId file = WidgetId::indexed(WidgetKind::MenuTop, 0);
   press(file);
   session.hovered = file;
@@ -249,7 +252,7 @@ TEST_F(ChromeAppAtHome, TheOverflowRowsOfTheListButtonsRunTheirSlots) {
   open_document_tab(app, std::string(VELM_TEST_DATA_DIR) + "/small.docx", Instant{});
   ASSERT_NE(app.session.doc, nullptr);
   const auto row_of = [&](dozu_du::ToolId slot) -> std::optional<std::size_t> {
-    const std::vector<std::uint8_t>& codes = chrome_session(app).frame.combo_codes;
+    const std::vector<std::uint8_t>& codes = chrome_session(app.chrome, app.prefs).frame.combo_codes;
     for (std::size_t i = 0; i < codes.size(); ++i)
       if (codes[i] == static_cast<std::uint8_t>(slot)) return i;
     return std::nullopt;
@@ -311,7 +314,7 @@ TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
     return fmt::format("{}%", std::lround(effective_zoom(app.frame, app.session) * 100.0f));
   };
   const std::string before = settled_zoom();
-  ASSERT_EQ(painted_zoom(chrome_session(app)), before);
+  ASSERT_EQ(painted_zoom(chrome_session(app.chrome, app.prefs)), before);
 
   toggle_sidebar(app, dozu_du::Side::Left);
   window->redraws = 0;
@@ -322,12 +325,12 @@ TEST_F(ChromeApp, TheZoomReadoutFollowsASidebarOpening) {
   EXPECT_EQ(window->redraws, 0) << "the width held still: no further frame";
   const std::string after = fmt::format("{}%", std::lround(effective_zoom(app.frame, app.session) * 100.0f));
   EXPECT_NE(after, before) << "the page is fitted to a narrower view";
-  EXPECT_EQ(painted_zoom(chrome_session(app)), after);
+  EXPECT_EQ(painted_zoom(chrome_session(app.chrome, app.prefs)), after);
   EXPECT_NE(window->title.find("· " + after), std::string::npos) << window->title;
 }
 
 TEST_F(ChromeApp, TooltipTargetAfterTheRestUntilAPress) {
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   const auto [x, y] = centre_of(session, WidgetId::tool(dozu_du::ToolId::Bold));
   app.frame.pointer_x = x;
   app.frame.pointer_y = y;

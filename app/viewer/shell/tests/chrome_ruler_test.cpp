@@ -19,8 +19,10 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/find_panel.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -56,7 +58,7 @@ struct ChromeRuler : velm_test_support::TempHomeTest {
     relayout();
   }
   void relayout() { view = layout_window_chrome(app, {0, 0, 1200, 800}); }
-  ChromeSession& session() { return chrome_session(app); }
+  ChromeSession& session() { return chrome_session(app.chrome, app.prefs); }
   std::pair<float, float> centre(const WidgetId& id) {
     const std::optional<dozu_du::Rect> r = region_of(session(), id);
     EXPECT_TRUE(r.has_value()) << dozu_du::widget_id_text(id);
@@ -92,7 +94,7 @@ TEST_F(ChromeRuler, TheTabKindBoxStepsThroughFiveKindsAndSavesEach) {
     EXPECT_EQ(settings::load_ui_settings().ruler_tab_kind, std::optional<std::string>(name));
     relayout();
   }
-  EXPECT_EQ(current_tab_kind(app), ui::TabKind::Left);
+  EXPECT_EQ(current_tab_kind(app.chrome, app.prefs), ui::TabKind::Left);
 }
 
 TEST_F(ChromeRuler, AClickAddsATabStopAndADoubleClickOpensTheTabsDialog) {
@@ -411,8 +413,9 @@ TEST_F(ChromeRuler, TheSidebarsStartAtTheirStoredWidths) {
     stored.sidebar_right_px = c.right;
     settings::settings_json(stored);
     const std::unique_ptr<AppState> started = app_state_new(false, false, Instant{});
-    EXPECT_EQ(chrome_session(*started).left.width, c.want_left) << c.left.value_or(0);
-    EXPECT_EQ(chrome_session(*started).right.width, c.want_right) << c.right.value_or(0);
+    EXPECT_EQ(chrome_session(started->chrome, started->prefs).left.width, c.want_left) << c.left.value_or(0);
+    EXPECT_EQ(chrome_session(started->chrome, started->prefs).right.width, c.want_right)
+        << c.right.value_or(0);
     // The file keeps what was stored until a splitter drag ends.
     EXPECT_EQ(settings::load_ui_settings().sidebar_left_px, c.left);
   }
@@ -426,8 +429,8 @@ TEST_F(ChromeRuler, TheSidebarsStartAtTheirStoredWidths) {
   const float dragged = session().left.width;
   EXPECT_GT(dragged, 200.0f);
   const std::unique_ptr<AppState> next = app_state_new(false, false, Instant{});
-  EXPECT_EQ(chrome_session(*next).left.width, std::floor(dragged));
-  EXPECT_EQ(chrome_session(*next).right.width, 280.0f);
+  EXPECT_EQ(chrome_session(next->chrome, next->prefs).left.width, std::floor(dragged));
+  EXPECT_EQ(chrome_session(next->chrome, next->prefs).right.width, 280.0f);
 }
 
 TEST_F(ChromeRuler, APressOnADialogFieldTakesTheKeyboard) {

@@ -3,6 +3,7 @@
 // the size box, a typed colour, and the colour picker.
 
 #include "viewer/shell/combo_panel.hpp"
+#include "viewer/shell/combo_apply.hpp"
 
 #include <gtest/gtest.h>
 
@@ -328,10 +329,10 @@ TEST_F(ComboPanels, PickerTypedShortHexIsAppliedInFull) {
   EXPECT_EQ(app.chrome.ui.combo.open, ComboKind::of(Combo::Highlight)) << "Escape reopens the list";
 
   open_color_picker(app, ComboKind::of(Combo::TextColor));
-  store_picker_hex(app, dedi_rareravu::textline_new("#12a"));
+  store_picker_hex(app.frame, app.chrome, dedi_rareravu::textline_new("#12a"));
   EXPECT_EQ(picker_color_hex(*app.chrome.colour_picker), "1122AA");
   // An unreadable text keeps the last colour.
-  store_picker_hex(app, dedi_rareravu::textline_new("#12"));
+  store_picker_hex(app.frame, app.chrome, dedi_rareravu::textline_new("#12"));
   picker_key(app, keys::LogicalKey::key(keys::NamedKey::Enter), false);
   EXPECT_FALSE(app.chrome.colour_picker);
   EXPECT_EQ(marks()->color, "1122AA");

@@ -4,6 +4,7 @@
 // notices) and the preference actions saved to "ui.json".
 
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -172,7 +173,7 @@ TEST_F(Dispatch, SheetCommandsRunWhereTheWorkbookHostHasThem) {
 TEST_F(Dispatch, AvailabilityFollowsTheDocumentAndTheMatrix) {
   using keys::cmd::plain;
   const auto enabled = [&](const keys::Command& command) {
-    return ui::command_enabled(command, availability(app));
+    return ui::command_enabled(command, availability(app.session, app.chrome));
   };
   struct Row {
     keys::Command command;
@@ -198,11 +199,11 @@ TEST_F(Dispatch, AvailabilityFollowsTheDocumentAndTheMatrix) {
     EXPECT_EQ(enabled(row.command), row.editable) << keys::command_kind_name(row.command.kind);
   app.session.doc->selection = doc_state::TextSelection{velm_doc::TextPos{0, 0}};
   app.session.doc->caret = velm_doc::TextPos{0, 5};
-  EXPECT_TRUE(availability(app).selection);
+  EXPECT_TRUE(availability(app.session, app.chrome).selection);
   for (const Row& row : rows)
     EXPECT_EQ(enabled(row.command), row.selected) << keys::command_kind_name(row.command.kind);
   app.session.doc->doc.reset();
-  EXPECT_EQ(availability(app).document, ui::DocumentState::ReadOnly);
+  EXPECT_EQ(availability(app.session, app.chrome).document, ui::DocumentState::ReadOnly);
   app.session.doc->selection = doc_state::TextSelection{};
   for (const Row& row : rows)
     EXPECT_EQ(enabled(row.command), row.read_only) << keys::command_kind_name(row.command.kind);
@@ -343,7 +344,7 @@ TEST_F(Dispatch, TableActionsInsertEditAndRefuse) {
   app.session.doc->caret = velm_doc::TextPos{0, 19};
   dispatch_command(app, keys::panel::table(keys::TableAction::insert_new(2, 3)), kNow);
   EXPECT_EQ(velm_doc::para_count(*app.session.doc->doc), before + 6) << "six empty cells";
-  EXPECT_TRUE(availability(app).caret_in_table) << "the caret goes into the new table";
+  EXPECT_TRUE(availability(app.session, app.chrome).caret_in_table) << "the caret goes into the new table";
   dispatch_command(app, keys::panel::table(keys::TableAction::command(velm_doc::table_cmds::DeleteRow{})),
                    kNow);
   EXPECT_EQ(velm_doc::para_count(*app.session.doc->doc), before + 3);
@@ -382,16 +383,16 @@ TEST_F(Dispatch, CommandsWaitForAnInstallingUpdateAndAnOpenDialog) {
 TEST_F(Dispatch, SidebarsToggleAndHidingTheLeftOneTakesTheKeyboard) {
   app.chrome.ui.focus = dozu_du::WidgetId::indexed(dozu_du::WidgetKind::Find, 14);
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
-  EXPECT_TRUE(chrome_session(app).left.visible);
-  EXPECT_FALSE(chrome_session(app).right.visible);
+  EXPECT_TRUE(chrome_session(app.chrome, app.prefs).left.visible);
+  EXPECT_FALSE(chrome_session(app.chrome, app.prefs).right.visible);
   EXPECT_TRUE(app.chrome.ui.focus.has_value()) << "showing it leaves the focus where it was";
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Right), kNow);
-  EXPECT_TRUE(chrome_session(app).right.visible);
+  EXPECT_TRUE(chrome_session(app.chrome, app.prefs).right.visible);
   dispatch_command(app, keys::panel::toggle_sidebar(dozu_du::Side::Left), kNow);
-  EXPECT_FALSE(chrome_session(app).left.visible);
+  EXPECT_FALSE(chrome_session(app.chrome, app.prefs).left.visible);
   EXPECT_FALSE(app.chrome.ui.focus.has_value());
   EXPECT_FALSE(app.chrome.ui.focus_resume.has_value());
-  EXPECT_TRUE(chrome_session(app).right.visible);
+  EXPECT_TRUE(chrome_session(app.chrome, app.prefs).right.visible);
   EXPECT_EQ(journal().find("not_in_this_build"), std::string::npos) << journal();
 }
 

@@ -15,8 +15,8 @@
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
-#include "../../files/tests/fake_portal.hpp"
 #include "../../../../libs/velm-layout/tests/layout_fonts_fixture.hpp"
+#include "../../files/tests/fake_portal.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/load.hpp"
@@ -101,7 +101,7 @@ TEST_F(SaveFromWindow, StagedCopiesOfAnInterruptedSaveAreNamedNotDeleted) {
   const fs::path stale = root_ / "velm-save-99999999-0-b.docx";
   velm_test_support::write_file(stale, "the only whole copy");
   if (!start_portal("uri:file://" + (root_ / "b.docx").string())) GTEST_SKIP() << "no private session bus";
-  save_docx_as(app, *doc, kNow);
+  save_docx_as(app.session, app.frame, *doc, kNow);
   wait_for_save_dialog(app, *doc, kNow);
   ASSERT_TRUE(app.chrome.info_toast);
   EXPECT_EQ(app.chrome.info_toast->text,
@@ -131,7 +131,7 @@ TEST_F(SaveFromWindow, ACancelledOpenOpensNothingAndSaysNothing) {
 
 TEST_F(SaveFromWindow, CancelIsSilentAndLeavesTheDocumentUnsaved) {
   if (!start_portal("cancel")) GTEST_SKIP() << "no private session bus (dbus-run-session)";
-  save_docx_as(app, *doc, kNow);
+  save_docx_as(app.session, app.frame, *doc, kNow);
   wait_for_save_dialog(app, *doc, kNow);
   EXPECT_FALSE(app.chrome.info_toast);
   EXPECT_FALSE(app.chrome.error_toast);
@@ -155,7 +155,7 @@ TEST_F(SaveFromWindow, ABrokenDialogIsANoticeAndNothingIsWritten) {
     if (!own.start(velm_fake_portal, c.mode, root_ / "portal.jsonl"))
       GTEST_SKIP() << "no private session bus";
     app.chrome.error_toast.reset();
-    save_docx_as(app, *doc, kNow);
+    save_docx_as(app.session, app.frame, *doc, kNow);
     wait_for_save_dialog(app, *doc, kNow);
     ASSERT_TRUE(app.chrome.error_toast) << c.mode;
     EXPECT_TRUE(app.chrome.error_toast->text.starts_with(c.notice_start)) << app.chrome.error_toast->text;
@@ -183,7 +183,7 @@ TEST_F(SaveFromWindow, WithoutAPortalAnUntitledDocumentGoesToTheStateFolder) {
 TEST_F(SaveFromWindow, AFailedSaveShowsTheFailureNotice) {
   const fs::path folder = root_ / "missing";
   if (!start_portal("uri:file://" + (folder / "x.docx").string())) GTEST_SKIP() << "no private session bus";
-  save_docx_as(app, *doc, kNow);
+  save_docx_as(app.session, app.frame, *doc, kNow);
   wait_for_save_dialog(app, *doc, kNow);
   ASSERT_TRUE(app.chrome.error_toast);
   EXPECT_EQ(app.chrome.error_toast->text,

@@ -5,7 +5,7 @@
 
 #include "viewer/shell/find_panel.hpp"
 
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -139,13 +139,13 @@ class FindPanelTest : public ::testing::Test {
   }
   void open(std::string body) { ASSERT_TRUE(testing::put_body(app, std::move(body))); }
   void type_needle(std::string text, Instant now) {
-    refresh_find_hits(app);
+    refresh_find_hits(app.session, app.chrome);
     dedi_rareravu::LineEdit field = find_panel(app.chrome).view.find_edit;
     dedi_rareravu::textline_replace_range(field, 0, static_cast<std::uint32_t>(field.text.size()), text);
     edit_find_field(app, FindKind::FindField, std::move(field), now);
   }
   void search(std::string needle) {
-    refresh_find_hits(app);  // the panel takes the open document first
+    refresh_find_hits(app.session, app.chrome);  // the panel takes the open document first
     find_panel(app.chrome).view.query.needle = std::move(needle);
     run_find_now(app);
     await_find_search(app);
@@ -333,8 +333,8 @@ TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
   on_window_event(app, KeyPressed{Key::Character, U'f'}, at_ms(0));
   app.frame.modifiers = 0;
   EXPECT_TRUE(app.chrome.ui.find_tab_shown);
-  EXPECT_TRUE(chrome_session(app).left.visible) << "the left sidebar shows the panel";
-  EXPECT_EQ(chrome_session(app).left_tab, 2) << "on its find tab";
+  EXPECT_TRUE(chrome_session(app.chrome, app.prefs).left.visible) << "the left sidebar shows the panel";
+  EXPECT_EQ(chrome_session(app.chrome, app.prefs).left_tab, 2) << "on its find tab";
   ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   on_window_event(app, TextCommitted{"me"}, at_ms(10));
   EXPECT_EQ(find_panel(app.chrome).view.find_edit.text, "me");
@@ -348,7 +348,7 @@ TEST_F(FindPanelTest, CtrlFOpensThePanelAndTypingSchedulesTheSearch) {
 
   // Another document: the panel starts afresh.
   open(para("other"));
-  refresh_find_hits(app);
+  refresh_find_hits(app.session, app.chrome);
   EXPECT_EQ(find_panel(app.chrome).view.query.needle, "");
   EXPECT_FALSE(find_panel(app.chrome).hits);
 }

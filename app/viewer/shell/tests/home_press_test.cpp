@@ -5,6 +5,8 @@
 
 #include "viewer/shell/home_press.hpp"
 #include "chrome_at_fixed_instant.hpp"
+#include "viewer/shell/chrome_session.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include "viewer/settings/recent.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/table_theme.hpp"
 #include "viewer/ui/chrome/tests/cut_texts.hpp"
@@ -58,7 +61,7 @@ class HomePress : public velm_test_support::TempHomeTest {
   }
   void relayout() { layout_window_chrome(app, {0, 0, 1200, 900}); }
   std::optional<std::pair<float, float>> centre_of(const WidgetId& id) {
-    for (const dozu_du::HitRegion& r : chrome_session(app).frame.regions) {
+    for (const dozu_du::HitRegion& r : chrome_session(app.chrome, app.prefs).frame.regions) {
       if (r.id == id) return std::pair{(r.rect.x0 + r.rect.x1) / 2, (r.rect.y0 + r.rect.y1) / 2};
     }
     return std::nullopt;
@@ -273,7 +276,7 @@ TEST_F(HomePress, ThePreferencesShowEveryTextWholeAtTheDefaultWindowSize) {
     refresh_recent_files(probe, kPressNow);
     set_home_page(probe, 1);
     layout_window_chrome(probe, {0, 0, c.width, c.height});
-    const dozu_du::Frame& frame = chrome_session(probe).frame;
+    const dozu_du::Frame& frame = chrome_session(probe.chrome, probe.prefs).frame;
     std::vector<dozu_du::PrefKind> kinds;
     for (const dozu_du::HitRegion& r : frame.regions)
       if (r.id.kind() == WidgetKind::Pref) kinds.push_back(r.id.pref_id().kind);
@@ -325,12 +328,12 @@ class HomeKeys : public HomePress {
   // The elements of a kind in the order the frame painted them.
   std::vector<WidgetId> painted(WidgetKind kind) {
     std::vector<WidgetId> ids;
-    for (const dozu_du::HitRegion& r : chrome_session(app).frame.regions)
+    for (const dozu_du::HitRegion& r : chrome_session(app.chrome, app.prefs).frame.regions)
       if (r.id.kind() == kind && std::ranges::find(ids, r.id) == ids.end()) ids.push_back(r.id);
     return ids;
   }
   bool ring_painted() {
-    for (const dozu_du::DrawCmd& command : chrome_session(app).frame.commands)
+    for (const dozu_du::DrawCmd& command : chrome_session(app.chrome, app.prefs).frame.commands)
       if (std::holds_alternative<dozu_du::cmd::FocusRing>(command)) return true;
     return false;
   }

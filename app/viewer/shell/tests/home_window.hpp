@@ -11,6 +11,8 @@
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "xvfb_window.hpp"
@@ -45,7 +47,7 @@ class HomeWindow : public WindowedRun {
     set_home_page(probe, page);
     fixed_instant::layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
     i18n::set_current_lang(before);
-    for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+    for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
       if (r.id == id)
         return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
                          static_cast<int>((r.rect.y0 + r.rect.y1) / 2)};

@@ -18,6 +18,8 @@
 #include "viewer/settings/recent.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/home_press.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/window_events.hpp"
@@ -171,7 +173,7 @@ TEST_F(HomeWindow, TabAndEnterPressAPreferenceFromTheKeyboard) {
   const WidgetId vietnamese = WidgetId::pref({dozu_du::PrefKind::LangVi, {}, 0});
   std::size_t tabs = 0;
   for (std::size_t i = 0; i < 64 && ui::focused_element(probe.chrome.ui) != vietnamese; ++i) {
-    ui::focus_step(probe.chrome.ui, chrome_session(probe).frame.regions, false);
+    ui::focus_step(probe.chrome.ui, chrome_session(probe.chrome, probe.prefs).frame.regions, false);
     ++tabs;
   }
   ASSERT_EQ(ui::focused_element(probe.chrome.ui), vietnamese);

@@ -19,7 +19,8 @@
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/caret_blink.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/combo_panel.hpp"
 #include "viewer/shell/dialog_keys.hpp"
 #include "viewer/shell/dispatch.hpp"
@@ -191,21 +192,22 @@ TEST_F(InputRouting, EnterInTheParagraphDialogChangesTheSpacing) {
 TEST_F(InputRouting, ClipboardCommandsOnADialogField) {
   open();
   app.chrome.ui.para_dialog = ui::para_options_group({1.5, 0, 0, 0}, '.');
-  EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::SelectAll)));
-  EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Copy)));
+  EXPECT_TRUE(dialog_field_edit_key(app.frame, app.chrome, keys::cmd::plain(keys::CommandKind::SelectAll)));
+  EXPECT_TRUE(dialog_field_edit_key(app.frame, app.chrome, keys::cmd::plain(keys::CommandKind::Copy)));
   EXPECT_EQ(clipboard->held, "1.5");
   clipboard->held = "2.25";
-  EXPECT_TRUE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Paste)));
+  EXPECT_TRUE(dialog_field_edit_key(app.frame, app.chrome, keys::cmd::plain(keys::CommandKind::Paste)));
   EXPECT_EQ(app.chrome.ui.para_dialog->fields[0].text, "2.25");
-  EXPECT_FALSE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::Save)))
+  EXPECT_FALSE(dialog_field_edit_key(app.frame, app.chrome, keys::cmd::plain(keys::CommandKind::Save)))
       << "not a field's command";
   app.chrome.ui.para_dialog.reset();
-  EXPECT_FALSE(dialog_field_edit_key(app, keys::cmd::plain(keys::CommandKind::SelectAll))) << "no dialog";
+  EXPECT_FALSE(dialog_field_edit_key(app.frame, app.chrome, keys::cmd::plain(keys::CommandKind::SelectAll)))
+      << "no dialog";
 }
 
 TEST_F(InputRouting, TabsDialogRowsMoveAndEscapeCloses) {
   open();
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   session.tabs_dialog = ui::TabsDialogState{{{720.0f}, {1440.0f}, {2160.0f}}, 0};
   app.chrome.ui.tabs_dialog_open = true;
   feed({key(Key::ArrowDown), key(Key::ArrowDown), key(Key::ArrowDown)});
@@ -262,8 +264,9 @@ TEST_F(InputRouting, ListHighlightTypeAheadAndTypedColour) {
   // Zoom list: arrows move, typing jumps to the first row it starts.
   open_combo_panel(app, ComboKind::of(Combo::StatusZoom));
   ASSERT_TRUE(app.chrome.ui.combo.open);
-  const std::vector<ui::ComboRow> rows = ui::combo_rows(combo_context(app), ComboKind::of(Combo::StatusZoom),
-                                                        std::span<const keys::ToolbarSlot>());
+  const std::vector<ui::ComboRow> rows =
+      ui::combo_rows(combo_context(app.chrome, app.prefs), ComboKind::of(Combo::StatusZoom),
+                     std::span<const keys::ToolbarSlot>());
   app.chrome.ui.combo.highlight = 0;
   feed({key(Key::ArrowDown)});
   EXPECT_EQ(app.chrome.ui.combo.highlight, 1u);
@@ -292,7 +295,8 @@ TEST_F(InputRouting, ListHighlightTypeAheadAndTypedColour) {
   open_combo_panel(app, ComboKind::of(Combo::Font));
   feed({typed("c"), typed("o")});
   EXPECT_EQ(app.chrome.ui.combo.type_ahead.typed, "co");
-  EXPECT_EQ(ui::combo_row_count(combo_context(app), ComboKind::of(Combo::Font), 0), 1u) << "Courier New";
+  EXPECT_EQ(ui::combo_row_count(combo_context(app.chrome, app.prefs), ComboKind::of(Combo::Font), 0), 1u)
+      << "Courier New";
   feed({key(Key::Backspace)});
   EXPECT_EQ(app.chrome.ui.combo.type_ahead.typed, "c");
   feed({key(Key::Escape)});
@@ -311,8 +315,9 @@ TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
   EXPECT_FALSE(focused_find_field(app.chrome));
   EXPECT_EQ(field.anchor, field.caret) << "leaving collapses the selection";
   // Tab into it (from nothing: the first of the ring) selects the whole text.
-  chrome_session(app).frame.regions = {{{0, 0, 100, 20}, WidgetId::find({FindKind::FindField, 0})},
-                                       {{0, 30, 100, 50}, WidgetId::find({FindKind::ToggleCase, 0})}};
+  chrome_session(app.chrome, app.prefs).frame.regions = {
+      {{0, 0, 100, 20}, WidgetId::find({FindKind::FindField, 0})},
+      {{0, 30, 100, 50}, WidgetId::find({FindKind::ToggleCase, 0})}};
   step_keyboard_focus(app, false);
   ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   EXPECT_EQ(field.selection().start, 0u);
@@ -324,7 +329,7 @@ TEST_F(InputRouting, FindFieldsGainAndLeaveTheKeyboard) {
   // caret at the end of the text.
   choose_sidebar_tab(app, dozu_du::SidebarTabId::Outline);
   EXPECT_FALSE(ui::focused_element(app.chrome.ui));
-  EXPECT_EQ(chrome_session(app).left_tab, 0u);
+  EXPECT_EQ(chrome_session(app.chrome, app.prefs).left_tab, 0u);
   choose_sidebar_tab(app, dozu_du::SidebarTabId::Find);
   ASSERT_EQ(focused_find_field(app.chrome), FindKind::FindField);
   EXPECT_EQ(field.caret, 3u);
@@ -360,7 +365,7 @@ TEST_F(InputRouting, UpAndDownWalkTheFindFieldsWrappedLines) {
   EXPECT_EQ(field.caret, text.size());
 
   layout_window_chrome(app, {0, 0, 800, 600}, kNow);
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   ASSERT_TRUE(session.painter);
   std::optional<dozu_du::Rect> rect;
   for (const dozu_du::HitRegion& region : session.frame.regions)

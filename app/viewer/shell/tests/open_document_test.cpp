@@ -1,4 +1,5 @@
 #include "viewer/shell/open_document.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <filesystem>
 #include <memory>

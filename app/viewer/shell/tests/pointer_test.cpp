@@ -37,7 +37,7 @@ class Pointer : public ::testing::Test {
     const doc_state::Selection selection = app.session.doc->selection;
     app.session.doc->caret = pos;
     app.session.doc->caret_line = {};
-    const std::optional<Rect> rect = caret_window_rect(app);
+    const std::optional<Rect> rect = caret_window_rect(app.session, app.frame);
     app.session.doc->caret = caret;
     app.session.doc->selection = selection;
     EXPECT_TRUE(rect);
@@ -168,14 +168,14 @@ TEST_F(Pointer, WindowPointsMapToThePageTheFormulaGives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<DocPoint> point = window_point_to_doc(app, left + 10 * p, c.y);
+    const std::optional<DocPoint> point = window_point_to_doc(app.session, app.frame, left + 10 * p, c.y);
     ASSERT_TRUE(point);
     EXPECT_EQ(point->page, c.page);
     EXPECT_NEAR(point->x, 10, 0.01);
     EXPECT_NEAR(point->y, c.page_y, 0.05);
   }
   app.session.doc.reset();
-  EXPECT_FALSE(window_point_to_doc(app, 10, 10));
+  EXPECT_FALSE(window_point_to_doc(app.session, app.frame, 10, 10));
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "viewer/shell/sheet_window.hpp"
 #include "viewer/shell/start_screen.hpp"
 #include "viewer/shell/update_offer.hpp"
+#include "viewer/shell/window_events.hpp"
 
 namespace viewer::shell {
 namespace {

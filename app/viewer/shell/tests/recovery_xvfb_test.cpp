@@ -25,6 +25,7 @@
 #include "viewer/settings/recent.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/sheet_window.hpp"
 
 namespace viewer::shell {
@@ -257,7 +258,7 @@ std::optional<dozu_du::Rect> notice_spot(const fs::path& file, std::uint32_t w, 
   probe.chrome.notices = {
       "NOT saved (the original file is untouched): a reason long enough to fill the notice"};
   testing::paint_sheet_probe(probe, w, h);
-  for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+  for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
     if (r.id == WidgetId::indexed(WidgetKind::Toast, 0)) return r.rect;
   }
   return std::nullopt;

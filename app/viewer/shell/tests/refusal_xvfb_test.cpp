@@ -5,7 +5,8 @@
 
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "xvfb_window.hpp"
 
@@ -41,7 +42,7 @@ class RefusedFile : public WindowedRun {
     open_document_tab(probe, file.string(), Instant{});
     layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)}, Instant{});
     std::vector<dozu_du::Rect> boxes;
-    for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+    for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
       if (r.id.kind() == dozu_du::WidgetKind::Toast) boxes.push_back(r.rect);
     }
     return boxes;

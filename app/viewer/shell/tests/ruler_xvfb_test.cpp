@@ -6,8 +6,9 @@
 
 #include "fake_window.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_ruler.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "xvfb_window.hpp"
 
@@ -36,7 +37,7 @@ std::optional<HandleSpot> left_indent_handle(const fs::path& file, std::uint32_t
   const std::optional<ui::RulerGeometry> geometry = ruler_geometry(probe, view);
   if (!geometry) return std::nullopt;
   const auto id = dozu_du::WidgetId::ruler_handle({dozu_du::RulerHandleKind::LeftIndent, 0});
-  for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+  for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
     if (r.id == id) {
       return HandleSpot{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
                         static_cast<int>((r.rect.y0 + r.rect.y1) / 2), geometry->zoom};

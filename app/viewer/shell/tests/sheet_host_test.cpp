@@ -3,6 +3,7 @@
 // it; commands it lacks say so.
 
 #include "viewer/shell/sheet_host.hpp"
+#include "viewer/shell/window_events.hpp"
 
 #include <gtest/gtest.h>
 
@@ -142,8 +143,9 @@ TEST_F(WorkbookHostTest, ComesWithTheWorkbookAndGoesWithIt) {
   EXPECT_EQ(app.session.sheet, nullptr);
   open_book();
   EXPECT_EQ(active_menu_bar(app.session).size(), 8u);
-  ASSERT_TRUE(availability(app).workbook.has_value());
-  EXPECT_FALSE(availability(app).workbook->can_undo) << "nothing to undo right after opening";
+  ASSERT_TRUE(availability(app.session, app.chrome).workbook.has_value());
+  EXPECT_FALSE(availability(app.session, app.chrome).workbook->can_undo)
+      << "nothing to undo right after opening";
 
   // A failed open keeps the workbook and its host.
   open_document_tab(app, (root_ / "missing.xlsx").string(), kNow);
@@ -167,7 +169,7 @@ TEST_F(WorkbookHostTest, MenuAndKeyCommandsReachTheWorkbookAndItsFile) {
   open_book();
   type_into_cell("5");
   EXPECT_EQ(cell(0, 0), "5");
-  ASSERT_TRUE(availability(app).workbook->can_undo);
+  ASSERT_TRUE(availability(app.session, app.chrome).workbook->can_undo);
 
   // File > Save from the workbook's menus writes the file.
   choose({0, 2});
@@ -179,7 +181,7 @@ TEST_F(WorkbookHostTest, MenuAndKeyCommandsReachTheWorkbookAndItsFile) {
   // and Ctrl+Z, and Ctrl+S: the file has what the cell shows.
   choose({1, 0});
   EXPECT_EQ(cell(0, 0), "2");
-  EXPECT_TRUE(availability(app).workbook->can_redo);
+  EXPECT_TRUE(availability(app.session, app.chrome).workbook->can_redo);
   app.frame.modifiers = kModCtrl | kModShift;
   run_key(app, KeyPressed{Key::Character, U'z'}, kNow);
   EXPECT_EQ(cell(0, 0), "5");

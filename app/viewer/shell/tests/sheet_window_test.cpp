@@ -22,7 +22,7 @@
 #include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/session.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/deferred.hpp"
 #include "viewer/shell/open_document.hpp"
 
@@ -189,7 +189,7 @@ TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
   ASSERT_TRUE(workbook_open(app.session));
   const auto toast_over_cells = [&] {
     testing::paint_sheet_probe(app, 800, 600, kNow);
-    const dozu_du::Frame& frame = chrome_session(app).frame;
+    const dozu_du::Frame& frame = chrome_session(app.chrome, app.prefs).frame;
     bool toast = false;
     bool close = false;
     for (const dozu_du::HitRegion& r : frame.regions) {
@@ -206,9 +206,9 @@ TEST_F(SheetWindowTest, NoticesArePaintedOverTheWorkbook) {
     std::function<void()> show;
   } notices[] = {
       {"not saved", [&] { show_notice(app.chrome, "NOT saved (the original file is untouched): no room"); }},
-      {"saved", [&] { show_info_toast(app, "Saved", kNow); }},
-      {"not in this build", [&] { not_in_this_build(app, "sheet-new"); }},
-      {"an error", [&] { show_error_toast(app, "Could not copy", kNow); }},
+      {"saved", [&] { show_info_toast(app.frame, app.chrome, "Saved", kNow); }},
+      {"not in this build", [&] { not_in_this_build(app.frame, app.chrome, "sheet-new"); }},
+      {"an error", [&] { show_error_toast(app.frame, app.chrome, "Could not copy", kNow); }},
   };
   for (const auto& notice : notices) {
     app.chrome.notices.clear();

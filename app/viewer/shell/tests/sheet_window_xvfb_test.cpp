@@ -14,7 +14,7 @@
 #include "viewer/doc_state/load.hpp"
 #include "viewer/sheet/input.hpp"
 #include "viewer/sheet/session.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/sheet_window.hpp"
 #include "xvfb_window.hpp"
 
@@ -166,7 +166,7 @@ std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32
   session.view.number_menu_open = number_menu;
   sheet::rebuild_sheet_grid(session);
   testing::paint_sheet_probe(probe, w, h);
-  for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+  for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
     if (r.id == id) {
       return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
                        static_cast<int>((r.rect.y0 + r.rect.y1) / 2)};

@@ -149,7 +149,7 @@ TEST_F(StaleLayout, FindListsAHitOnALatePageUnderItsSettledPage) {
   std::vector<std::uint64_t> pages[2];
   int which = 0;
   for (AppState* a : {&app, &whole}) {
-    refresh_find_hits(*a);
+    refresh_find_hits(a->session, a->chrome);
     find_panel(a->chrome).view.query.needle = "Paragraph 199 ";
     run_find_now(*a);
     await_find_search(*a);

@@ -20,8 +20,9 @@
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/toolbar_press.hpp"
 #include "viewer/shell/ui_state.hpp"
 
 namespace viewer::shell {
@@ -188,7 +189,7 @@ TEST_F(TableActions, ToolbarButtonPresses) {
   EXPECT_FALSE(click_toolbar_toggle(app, 5, 5, kNow)) << "no frame yet";
   using dozu_du::ToolId;
   using dozu_du::WidgetId;
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   session.frame.regions = {{{0, 0, 10, 10}, WidgetId::tool(ToolId::Bold)},
                            {{10, 0, 20, 10}, WidgetId::tool(ToolId::Undo)},
                            {{20, 0, 30, 10}, WidgetId::tool(ToolId::Italic)},

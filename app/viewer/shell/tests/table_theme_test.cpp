@@ -78,11 +78,12 @@ TEST_F(TableAndThemes, NewTableWidthFromThePageOfTheCaret) {
 
 TEST_F(TableAndThemes, ChoosingAFamilyIsRemembered) {
   ASSERT_GE(app->prefs.themes.families.size(), 2u);
-  store_theme_choice(*app, 1);
+  store_theme_choice(app->frame, app->prefs, 1);
   EXPECT_EQ(app->prefs.theme_index, 1u);
   EXPECT_EQ(settings::load_ui_settings().theme_name, app->prefs.themes.families[1].id);
   EXPECT_EQ(app->prefs.theme_light, app->prefs.themes.families[1].light);
-  store_theme_choice(*app, app->prefs.themes.families.size());  // past the families: nothing
+  store_theme_choice(app->frame, app->prefs,
+                     app->prefs.themes.families.size());  // past the families: nothing
   EXPECT_EQ(app->prefs.theme_index, 1u);
 }
 
@@ -100,7 +101,7 @@ TEST_F(TableAndThemes, DerivedThemeIsInstalledOnceAndChosenAgain) {
   EXPECT_TRUE(app->prefs.themes.families[chosen].path);
 
   // Again: the identical file is chosen, nothing is written.
-  store_theme_choice(*app, 0);
+  store_theme_choice(app->frame, app->prefs, 0);
   apply_derive_preset(*app, 3);
   EXPECT_EQ(theme_files(), 1u);
   EXPECT_EQ(app->prefs.theme_index, chosen);

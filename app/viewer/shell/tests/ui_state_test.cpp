@@ -2,6 +2,7 @@
 // state, and a clone that shares the large lists instead of copying them.
 
 #include "viewer/shell/ui_state.hpp"
+#include "viewer/shell/toolbar_press.hpp"
 
 #include <memory>
 #include <string>
@@ -12,7 +13,7 @@
 #include "fake_window.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/viewport.hpp"
@@ -85,8 +86,8 @@ TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {
   EXPECT_GE(opened.zoom_percent, 1u);
 
   ASSERT_TRUE(doc_state::type_text(*app.session.doc, "x"));
-  show_info_toast(app, "Saved", kNow);
-  show_error_toast(app, "NOT saved", kNow);
+  show_info_toast(app.frame, app.chrome, "Saved", kNow);
+  show_error_toast(app.frame, app.chrome, "NOT saved", kNow);
   app.chrome.info_toast = Toast{"Saved", kNow};
   const ui::UiState edited = build_ui_state(app, 600);
   EXPECT_TRUE(edited.modified);
@@ -152,7 +153,7 @@ TEST_F(UiStateBuild, StatusBarPresses) {
   EXPECT_FALSE(toolbar_press(app, 5, 5)) << "no frame yet";
   using dozu_du::StatusId;
   using dozu_du::WidgetId;
-  ChromeSession& session = chrome_session(app);
+  ChromeSession& session = chrome_session(app.chrome, app.prefs);
   session.frame.regions = {{{0, 0, 10, 10}, WidgetId::status(StatusId::ZoomOut)},
                            {{10, 0, 20, 10}, WidgetId::status(StatusId::ZoomIn)},
                            {{20, 0, 30, 10}, WidgetId::status(StatusId::Zoom)},

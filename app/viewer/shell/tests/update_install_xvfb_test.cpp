@@ -14,7 +14,8 @@
 #include "shell_test_constants.hpp"
 #include "support.hpp"
 #include "viewer/doc_state/load.hpp"
-#include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/update_offer.hpp"
 #include "xvfb_window.hpp"
@@ -36,7 +37,7 @@ std::optional<std::pair<int, int>> install_button(const fs::path& document, std:
   probe.chrome.update.update_panel = update::panel::Offer{"9.9.9", {"Faster saves"}};
   sync_update_flags(probe.chrome);
   fixed_instant::layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
-  for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions) {
+  for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions) {
     if (r.id.kind() == dozu_du::WidgetKind::UpdatePrimary)
       return std::pair{static_cast<int>((r.rect.x0 + r.rect.x1) / 2),
                        static_cast<int>((r.rect.y0 + r.rect.y1) / 2)};

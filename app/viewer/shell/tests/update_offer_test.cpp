@@ -3,6 +3,7 @@
 // back for a day, and a later check after that downloads it.
 
 #include "viewer/shell/update_offer.hpp"
+#include "viewer/shell/chrome_session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/dispatch.hpp"
 #include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/window_events.hpp"
@@ -290,7 +292,7 @@ TEST_F(UpdateOffer, EachPanelFaceComesFromTheUpdateState) {
     sync_update_flags(app.chrome);
     layout_window_chrome(app, {0, 0, 800, 600}, now);
     bool primary = false;
-    for (const dozu_du::HitRegion& region : chrome_session(app).frame.regions)
+    for (const dozu_du::HitRegion& region : chrome_session(app.chrome, app.prefs).frame.regions)
       primary = primary || region.id.kind() == dozu_du::WidgetKind::UpdatePrimary;
     EXPECT_EQ(primary, c.view.kind != Kind::Installing) << "Installing has no button";
   }
@@ -299,7 +301,7 @@ TEST_F(UpdateOffer, EachPanelFaceComesFromTheUpdateState) {
 TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
   const auto relayout = [&] { layout_window_chrome(app, {0, 0, 800, 600}, now); };
   const auto centre = [&](dozu_du::WidgetKind kind) -> std::optional<std::pair<float, float>> {
-    for (const dozu_du::HitRegion& r : chrome_session(app).frame.regions)
+    for (const dozu_du::HitRegion& r : chrome_session(app.chrome, app.prefs).frame.regions)
       if (r.id.kind() == kind) return std::pair{(r.rect.x0 + r.rect.x1) / 2, (r.rect.y0 + r.rect.y1) / 2};
     return std::nullopt;
   };
@@ -328,11 +330,11 @@ TEST_F(UpdateOffer, ThePanelsButtonsTakeTabEnterAndPresses) {
 
   // Pointer presses: inside the panel it stays, "Close" of About closes it
   // and checks now; a press outside is "Later".
-  show_about(app);
+  show_about(app.frame, app.chrome);
   relayout();
   const auto primary = centre(dozu_du::WidgetKind::UpdatePrimary);
   ASSERT_TRUE(primary);
-  const dozu_du::Rect panel = chrome_session(app).frame.panels.back();
+  const dozu_du::Rect panel = chrome_session(app.chrome, app.prefs).frame.panels.back();
   EXPECT_TRUE(chrome_press(app, panel.x0 + 4, panel.y0 + 4, false, now));
   EXPECT_TRUE(app.chrome.update.update_panel) << "a press inside keeps the panel";
   EXPECT_TRUE(chrome_press(app, primary->first, primary->second, false, now));
@@ -357,13 +359,14 @@ TEST_F(UpdateOffer, WhatsNewScrollsToItsLastNote) {
     layout_window_chrome(app, {0, 0, 800, 600}, now);
     const auto* shown = std::get_if<update::panel::WhatsNew>(&*app.chrome.update.update_panel);
     ASSERT_NE(shown, nullptr);
-    const std::size_t last = ui::whats_new_last_first(shown->notes, chrome_session(app).frame.notice_area,
-                                                      *chrome_session(app).painter);
+    const std::size_t last =
+        ui::whats_new_last_first(shown->notes, chrome_session(app.chrome, app.prefs).frame.notice_area,
+                                 *chrome_session(app.chrome, app.prefs).painter);
     ASSERT_GT(last, 0u) << "the notes overflow the panel";
     const auto painted = [&](const std::string& note) {
       layout_window_chrome(app, {0, 0, 800, 600}, now);
       const std::string start = ui::update_note_line(note).substr(0, 12);
-      for (const dozu_du::DrawCmd& command : chrome_session(app).frame.commands)
+      for (const dozu_du::DrawCmd& command : chrome_session(app.chrome, app.prefs).frame.commands)
         if (const auto* text = std::get_if<dozu_du::cmd::Text>(&command); text && text->s.starts_with(start))
           return true;
       return false;

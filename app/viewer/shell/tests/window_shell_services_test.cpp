@@ -87,7 +87,7 @@ TEST(SystemTheme, TheDesktopsSchemeAndThePreferencePickTheTheme) {
     AppState app;
     app.prefs.appearance = c.appearance;
     app.frame.window = std::make_shared<ThemedWindow>(c.system);
-    EXPECT_EQ(&active_theme(app), c.dark ? &app.prefs.theme_dark : &app.prefs.theme_light);
+    EXPECT_EQ(&active_theme(app.frame, app.prefs), c.dark ? &app.prefs.theme_dark : &app.prefs.theme_light);
   }
 }
 

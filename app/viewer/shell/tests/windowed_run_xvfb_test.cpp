@@ -8,7 +8,9 @@
 #include "fake_window.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/shell/chrome_frame.hpp"
+#include "viewer/shell/chrome_paint.hpp"
 #include "viewer/shell/chrome_pointer.hpp"
+#include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "xvfb_window.hpp"
 
@@ -195,7 +197,7 @@ class ChromeWindow : public WindowedRun {
     layout_window_chrome(probe, {0, 0, static_cast<float>(w), static_cast<float>(h)});
   }
   static std::optional<dozu_du::Rect> region(AppState& probe, const WidgetId& id) {
-    for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions)
+    for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions)
       if (r.id == id) return r.rect;
     return std::nullopt;
   }
@@ -260,7 +262,7 @@ TEST_F(ChromeWindow, EscapeClosesTheContextMenuAndLeavesNoMenuTitleHighlighted) 
   ASSERT_FALSE(window.empty()) << "no window titled after the document";
   AppState probe;
   lay_out_like(window, probe);
-  const dozu_du::Rect view = chrome_session(probe).frame.content_area;
+  const dozu_du::Rect view = chrome_session(probe.chrome, probe.prefs).frame.content_area;
   const Spot at{static_cast<int>((view.x0 + view.x1) / 2), static_cast<int>(view.y0 + 40)};
 
   // Where the menu's rows come: open it in the probe at the same point.
@@ -268,7 +270,7 @@ TEST_F(ChromeWindow, EscapeClosesTheContextMenuAndLeavesNoMenuTitleHighlighted) 
   relayout(probe);
   const std::optional<dozu_du::Rect> last_row = [&] {
     std::optional<dozu_du::Rect> found;
-    for (const dozu_du::HitRegion& r : chrome_session(probe).frame.regions)
+    for (const dozu_du::HitRegion& r : chrome_session(probe.chrome, probe.prefs).frame.regions)
       if (r.id.kind() == WidgetKind::ContextMenuItem) found = r.rect;
     return found;
   }();
@@ -300,7 +302,8 @@ TEST_F(ChromeWindow, EscapeClosesTheContextMenuAndLeavesNoMenuTitleHighlighted) 
   const std::optional<dozu_du::Rect> file = region(probe, WidgetId::indexed(WidgetKind::MenuTop, 0));
   ASSERT_TRUE(file.has_value());
   const Spot title_spot{static_cast<int>(file->x0) + 4, static_cast<int>((file->y0 + file->y1) / 2)};
-  const Spot bar_spot{static_cast<int>(chrome_session(probe).frame.notice_area.x1) - 8, title_spot.y};
+  const Spot bar_spot{static_cast<int>(chrome_session(probe.chrome, probe.prefs).frame.notice_area.x1) - 8,
+                      title_spot.y};
   const std::string bar = pixel(window, bar_spot);
   move_to(window, centre(*file));
   settle();
@@ -320,7 +323,7 @@ TEST_F(ChromeWindow, TheZoomReadoutFollowsASidebarAtOnce) {
   const std::optional<dozu_du::Rect> toggle = region(probe, WidgetId::sidebar_toggle(dozu_du::Side::Left));
   const std::optional<dozu_du::Rect> readout = region(probe, WidgetId::status(dozu_du::StatusId::Zoom));
   ASSERT_TRUE(toggle && readout);
-  const dozu_du::Rect view = chrome_session(probe).frame.content_area;
+  const dozu_du::Rect view = chrome_session(probe.chrome, probe.prefs).frame.content_area;
   const Spot page{static_cast<int>((view.x0 + view.x1) / 2), static_cast<int>((view.y0 + view.y1) / 2)};
 
   move_to(window, page);

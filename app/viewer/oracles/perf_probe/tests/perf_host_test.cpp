@@ -21,7 +21,7 @@ using dozu_du::WidgetId;
 using dozu_du::WidgetKind;
 
 void add_region(shell::AppState& app, WidgetId id, float x0, float y0, float x1, float y1) {
-  shell::chrome_session(app).frame.regions.push_back({{x0, y0, x1, y1}, id});
+  shell::chrome_session(app.chrome, app.prefs).frame.regions.push_back({{x0, y0, x1, y1}, id});
 }
 
 TEST(PointAt, StartScreenItemsInReadingOrder) {
