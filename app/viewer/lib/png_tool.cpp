@@ -1,5 +1,5 @@
-#include "app_state/state_dir.hpp"
 #include "viewer/lib/png_tool.hpp"
+#include "app_state/state_dir.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +18,11 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
-#include "viewer/doc_state/load.hpp"
 #include "velm_layout/doc_relayout.hpp"
 #include "velm_layout/hf_marks.hpp"
 #include "velm_layout/incr.hpp"
 #include "velm_layout/pagination.hpp"
+#include "viewer/doc_state/load.hpp"
 #include "viewer/lib/duration_text.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_drawings.hpp"
@@ -114,12 +114,14 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::Lo
   }
   const std::size_t count = velm_doc::para_count(*doc);
   const std::size_t para = clamp_para(flag_u64(args, "--bench-para").value_or(count / 2), count);
-  velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
+  velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(
+      file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
   const velm_layout::LayoutParts parts = file.layout_parts();
   // The blocks are kept from keystroke to keystroke and brought up to date
   // from each change record, as the relayout of the open document keeps them.
   velm_layout::DocBlocks blocks = velm_layout::doc_blocks(*doc);
-  velm_layout::DocLayout current = velm_layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_view());
+  velm_layout::DocLayout current =
+      velm_layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_view());
 
   const std::uint64_t n = std::max<std::uint64_t>(keystrokes, 1);
   std::vector<std::chrono::nanoseconds> samples;
@@ -141,10 +143,10 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::Lo
     edit_total += Clock::now() - t0;
     const auto t1 = Clock::now();
     velm_layout::refresh_doc_blocks(blocks, *doc, dirty);
-    velm_layout::RelayoutResult result =
-        velm_layout::relayout_incremental(ctx, doc->xml, blocks.blocks, &blocks.cells,
-                                     velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count},
-                                     std::move(current), parts, file.footnotes_view());
+    velm_layout::RelayoutResult result = velm_layout::relayout_incremental(
+        ctx, doc->xml, blocks.blocks, &blocks.cells,
+        velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count}, std::move(current),
+        parts, file.footnotes_view());
     current = std::move(result.layout);
     incremental += result.incremental ? 1 : 0;
     const auto end = Clock::now();
@@ -181,9 +183,11 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
     return 1;
   }
   const auto t = Clock::now();
-  velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
+  velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(
+      file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
   const velm_layout::LayoutParts parts = file.layout_parts();
-  const velm_layout::DocLayout laid = velm_layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_view());
+  const velm_layout::DocLayout laid =
+      velm_layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_view());
   const std::size_t pages = laid.pages.size();
   fmt::print(stderr, "layout: {} trang trong {}\n", pages,
              duration_text(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t)));
@@ -197,7 +201,7 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   // Headers and footers shape with the same context, so their faces join
   // the body's before the map is taken.
   const velm_layout::PageHeaderFooters header_footers = velm_layout::layout_header_footers(ctx, laid, parts);
-  const render::PageDrawings drawings = render::collect_page_drawings(*tree, *file.media);
+  const render::PageDrawings drawings = render::collect_page_drawings(*model, *file.media);
   const render::FaceMap faces(ctx.fonts.font_faces.begin(), ctx.fonts.font_faces.end());
   auto pixmap = render::render_page_pixmap(laid, index, faces, drawings, render::RgbaF{1, 1, 1, 1},
                                            dozu_du::DarkPaper{}, dpi / 1440.0f, header_footers[index]);

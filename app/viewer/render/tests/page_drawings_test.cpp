@@ -8,7 +8,11 @@ namespace viewer::render {
 namespace {
 
 constexpr const char* kPart =
-    R"(<w:document xmlns:w="w" xmlns:wp="wp" xmlns:a="a" xmlns:pic="pic" xmlns:r="r"><w:body><w:p><w:r>)"
+    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+    R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+    R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
+    R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body><w:p><w:r>)"
     R"(<w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId5"/>)"
     R"(<a:srcRect l="10000" t="0" r="-200" b="5000"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>)"
     R"(</wp:inline></w:drawing><w:drawing><wp:anchor><a:graphic><a:graphicData><pic:pic><pic:blipFill>)"
@@ -35,7 +39,9 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   const auto six = std::make_shared<const std::vector<std::uint8_t>>(6, 2);
   media.emplace("rId5", five);
   media.emplace("rId6", six);  // rId9 is missing from the package
-  const PageDrawings drawings = collect_page_drawings(*tree, media);
+  const auto model = velm_wml::wml_read_document(*tree);
+  ASSERT_TRUE(model);
+  const PageDrawings drawings = collect_page_drawings(*model, media);
   ASSERT_EQ(drawings.pictures.size(), 2u);
   EXPECT_EQ(drawings.pictures.at(ids[0]).bytes, five);
   EXPECT_EQ(drawings.pictures.at(ids[0]).crop, (ImageCrop{10000, 0, -200, 5000}));
@@ -43,8 +49,8 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   EXPECT_FALSE(drawings.pictures.at(ids[2]).crop.has_value());
 
   velm_layout::LayoutPage page;
-  page.images = {velm_layout::PlacedImage{ids[2], 10, 20, 30, 40}, velm_layout::PlacedImage{ids[1], 0, 0, 5, 5},
-                 velm_layout::PlacedImage{ids[0], 1, 2, 3, 4}};
+  page.images = {velm_layout::PlacedImage{ids[2], 10, 20, 30, 40},
+                 velm_layout::PlacedImage{ids[1], 0, 0, 5, 5}, velm_layout::PlacedImage{ids[0], 1, 2, 3, 4}};
   const std::vector<PageImage> images = page_images(page, drawings);
   ASSERT_EQ(images.size(), 2u);  // the drawing without bytes is left out
   EXPECT_EQ(images[0].bytes, six);
