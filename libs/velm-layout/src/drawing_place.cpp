@@ -23,28 +23,6 @@ constexpr std::int64_t kDefaultLineWidthEmu = 9525;
 constexpr float kStyleLineWidth = 15.0f;
 constexpr std::uint32_t kMaxZOrder = 2147483647u;
 
-void collect_anchors(const std::vector<std::pair<std::uint32_t, wml::WmlInline>>& items,
-                     ParagraphAnchors& out) {
-  const auto add_chosen = [&out](const wml::AltSelection& selection) {
-    if (selection.drawing) out.add(*selection.drawing);
-  };
-  for (const auto& [order, item] : items) {
-    if (const auto* run = std::get_if<wml::WmlRun>(&item)) {
-      for (const auto& [position, run_item] : run->items) {
-        if (const auto* drawing = std::get_if<wml::RunDrawing>(&run_item)) {
-          out.add(*drawing->anchor);
-        } else if (const auto* selection = std::get_if<wml::AltSelection>(&run_item)) {
-          add_chosen(*selection);
-        }
-      }
-    } else if (const auto* link = std::get_if<wml::WmlHyperlink>(&item)) {
-      collect_anchors(link->items, out);
-    } else if (const auto* selection = std::get_if<wml::AltSelection>(&item)) {
-      add_chosen(*selection);
-    }
-  }
-}
-
 struct Range {
   float start = 0;
   float end = 0;
@@ -370,7 +348,7 @@ void ParagraphAnchors::add(const velm_wml::WmlAnchor& anchor) {
 
 ParagraphAnchors paragraph_anchors(const velm_wml::WmlParagraph& paragraph) {
   ParagraphAnchors anchors;
-  collect_anchors(paragraph.items, anchors);
+  for (const velm_wml::WmlAnchor* anchor : velm_wml::paragraph_drawings(paragraph)) anchors.add(*anchor);
   return anchors;
 }
 

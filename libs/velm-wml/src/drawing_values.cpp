@@ -131,25 +131,24 @@ void add_anchor(const WmlAnchor& anchor, std::vector<const WmlAnchor*>& out) {
   }
 }
 
-void add_chosen_anchor(const AltSelection& selection, std::vector<const WmlAnchor*>& out) {
-  if (selection.drawing) add_anchor(*selection.drawing, out);
-}
-
-void add_anchors_of_items(const std::vector<std::pair<std::uint32_t, WmlInline>>& items,
-                          std::vector<const WmlAnchor*>& out) {
+void add_item_drawings(const std::vector<std::pair<std::uint32_t, WmlInline>>& items,
+                       std::vector<const WmlAnchor*>& out) {
+  const auto add_chosen = [&out](const AltSelection& selection) {
+    if (selection.drawing) out.push_back(selection.drawing.get());
+  };
   for (const auto& [position, item] : items) {
     if (const auto* run = std::get_if<WmlRun>(&item)) {
       for (const auto& [run_position, run_item] : run->items) {
         if (const auto* drawing = std::get_if<RunDrawing>(&run_item)) {
-          add_anchor(*drawing->anchor, out);
+          out.push_back(&*drawing->anchor);
         } else if (const auto* selection = std::get_if<AltSelection>(&run_item)) {
-          add_chosen_anchor(*selection, out);
+          add_chosen(*selection);
         }
       }
     } else if (const auto* link = std::get_if<WmlHyperlink>(&item)) {
-      add_anchors_of_items(link->items, out);
+      add_item_drawings(link->items, out);
     } else if (const auto* selection = std::get_if<AltSelection>(&item)) {
-      add_chosen_anchor(*selection, out);
+      add_chosen(*selection);
     }
   }
 }
@@ -158,18 +157,24 @@ void add_anchors_of_blocks(const std::vector<std::pair<std::uint32_t, WmlBlock>>
                            std::vector<const WmlAnchor*>& out) {
   for (const auto& [position, block] : blocks) {
     if (const auto* paragraph = std::get_if<WmlParagraph>(&block)) {
-      add_anchors_of_items(paragraph->items, out);
+      for (const WmlAnchor* anchor : paragraph_drawings(*paragraph)) add_anchor(*anchor, out);
     } else if (const auto* table = std::get_if<WmlTable>(&block)) {
       for (const auto& [row_position, row] : table->rows) {
         for (const auto& [cell_position, cell] : row.cells) add_anchors_of_blocks(cell.blocks, out);
       }
     } else if (const auto* selection = std::get_if<AltSelection>(&block)) {
-      add_chosen_anchor(*selection, out);
+      if (selection->drawing) add_anchor(*selection->drawing, out);
     }
   }
 }
 
 }  // namespace
+
+std::vector<const WmlAnchor*> paragraph_drawings(const WmlParagraph& paragraph) {
+  std::vector<const WmlAnchor*> drawings;
+  add_item_drawings(paragraph.items, drawings);
+  return drawings;
+}
 
 std::vector<const WmlAnchor*> anchors_of(const std::vector<std::pair<std::uint32_t, WmlBlock>>& blocks) {
   std::vector<const WmlAnchor*> anchors;

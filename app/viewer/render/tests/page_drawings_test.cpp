@@ -59,6 +59,40 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   EXPECT_EQ(images[1].bytes, five);
 }
 
+// Pictures inside text boxes, in table cells and in chosen alternate content
+// are placed by layout as well: each is found by its own drawing element.
+TEST(PageDrawings, PicturesInTextBoxesCellsAndChosenBranches) {
+  const std::string picture =
+      R"(<w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId5"/>)"
+      R"(</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+  std::string part = kPart;
+  const std::string body =
+      R"(<w:body><w:p><w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx>)"
+      R"(<w:txbxContent><w:p><w:r>)" +
+      picture +
+      R"(</w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>)"
+      R"(</w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r>)" +
+      picture +
+      R"(</w:r></w:p></w:tc></w:tr></w:tbl><w:p><mc:AlternateContent><mc:Choice Requires="wps"><w:r>)" +
+      picture + R"(</w:r></mc:Choice><mc:Fallback><w:r>)" + picture +
+      R"(</w:r></mc:Fallback></mc:AlternateContent></w:p></w:body>)";
+  part.replace(part.find("<w:body>"), part.find("</w:body>") + 9 - part.find("<w:body>"), body);
+  part.replace(part.find(" xmlns:r="), 0,
+               R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")"
+               R"( xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")");
+  auto tree = velm_xmltree::parse_xml(part);
+  ASSERT_TRUE(tree);
+  const auto ids = drawing_ids(*tree);
+  ASSERT_EQ(ids.size(), 5u);  // the shape, the boxed picture, the cell's, the choice's, the fallback's
+  const auto model = velm_wml::wml_read_document(*tree);
+  ASSERT_TRUE(model);
+  velm_layout::MediaMap media;
+  media.emplace("rId5", std::make_shared<const std::vector<std::uint8_t>>(5, 1));
+  const PageDrawings drawings = collect_page_drawings(*model, media);
+  for (const std::size_t i : {1u, 2u, 3u}) EXPECT_TRUE(drawings.pictures.contains(ids[i])) << i;
+  EXPECT_FALSE(drawings.pictures.contains(ids[4]));  // the branch not chosen is never placed
+}
+
 TEST(PageDrawings, ShapesCarryTheOutlineColoursAndTextLayoutGaveThem) {
   velm_layout::PlacedShape framed{7, 100, 200, 50, 50, true};
   framed.outline = velm_layout::ShapeOutline{

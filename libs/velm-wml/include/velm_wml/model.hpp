@@ -617,6 +617,10 @@ inline constexpr std::uint32_t kMaxTextBoxContentDepth = 64;
 // anchor's drawing has one.
 const BlockList* text_box_blocks(const WmlAnchor& anchor, NodeId content);
 
+// The drawings of a paragraph's runs and of its chosen alternate content,
+// hyperlinks' included, in document order (not those of their text boxes).
+std::vector<const WmlAnchor*> paragraph_drawings(const WmlParagraph& paragraph);
+
 // Every drawing of `blocks` in document order: those of runs and of chosen
 // alternate content, in paragraphs, hyperlinks and table cells, and those of
 // the text boxes of these, after the drawing that holds them.
