@@ -411,8 +411,9 @@ DrawingOutcome place_anchors(LayoutContext& ctx, const velm_xmltree::XmlTree& tr
   anchor_frame.first_page = start.page;
   anchor_frame.first_y = start.y;
   anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(opening.spacing, rows.front()).advance;
-  DrawingOutcome drawn = place_anchored_drawings(ctx, tree, opening.inline_items.floats,
-                                                 paragraph_anchors(paragraph), anchors, anchor_frame, cursor);
+  DrawingOutcome drawn =
+      place_anchored_drawings(ctx, tree, opening.inline_items.floats, paragraph_anchors(paragraph),
+                              anchors, anchor_frame, cursor);
   if (drawn.rebuild_lines) {
     std::vector<FloatAnchorPos> again;
     rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);

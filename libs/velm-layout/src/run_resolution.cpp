@@ -111,26 +111,27 @@ SourceRun source_run(const velm_style::StyleSheet& sheet, const velm_xmltree::Xm
   SourceRun out;
   out.props = resolve_run_props(sheet, tree, paragraph_style_id, run);
   for (const auto& [order, item] : run.items) {
-    std::visit(
-        Overloaded{
-            [&](const velm_wml::RunText& text) { out.items.push_back(SourceText{text.text}); },
-            [&](const velm_wml::RunBreak& brk) {
-              out.items.push_back(SourceBreak{brk.break_type.value_or(std::string())});
-            },
-            [&](const velm_wml::RunCarriageReturn&) { out.items.push_back(SourceLineEnd{}); },
-            [&](const velm_wml::RunContinuationSeparator&) { out.items.push_back(SourceLineEnd{}); },
-            [&](const velm_wml::RunTab&) { out.items.push_back(SourceTab{}); },
-            [&](const velm_wml::RunDrawing& drawing) {
-              out.items.push_back(SourceRunDrawing{source_drawing(*drawing.anchor)});
-            },
-            [&](const velm_wml::RunFootnoteReference& ref) {
-              std::optional<std::uint64_t> id;
-              if (ref.id && *ref.id >= 0) id = static_cast<std::uint64_t>(*ref.id);
-              out.items.push_back(SourceFootnoteRef{id});
-            },
-            [&](const velm_wml::AltSelection& selection) { out.items.push_back(source_kept(selection)); },
-        },
-        static_cast<const velm_wml::WmlRunItemBase&>(item));
+    std::visit(Overloaded{
+                   [&](const velm_wml::RunText& text) { out.items.push_back(SourceText{text.text}); },
+                   [&](const velm_wml::RunBreak& brk) {
+                     out.items.push_back(SourceBreak{brk.break_type.value_or(std::string())});
+                   },
+                   [&](const velm_wml::RunCarriageReturn&) { out.items.push_back(SourceLineEnd{}); },
+                   [&](const velm_wml::RunContinuationSeparator&) { out.items.push_back(SourceLineEnd{}); },
+                   [&](const velm_wml::RunTab&) { out.items.push_back(SourceTab{}); },
+                   [&](const velm_wml::RunDrawing& drawing) {
+                     out.items.push_back(SourceRunDrawing{source_drawing(*drawing.anchor)});
+                   },
+                   [&](const velm_wml::RunFootnoteReference& ref) {
+                     std::optional<std::uint64_t> id;
+                     if (ref.id && *ref.id >= 0) id = static_cast<std::uint64_t>(*ref.id);
+                     out.items.push_back(SourceFootnoteRef{id});
+                   },
+                   [&](const velm_wml::AltSelection& selection) {
+                     out.items.push_back(source_kept(selection));
+                   },
+               },
+               static_cast<const velm_wml::WmlRunItemBase&>(item));
   }
   return out;
 }
@@ -151,7 +152,9 @@ std::vector<SourceInline> source_content(
               content.emplace_back(
                   SourceContainer{source_content(sheet, tree, paragraph_style_id, link.items)});
             },
-            [&](const velm_wml::AltSelection& selection) { content.emplace_back(source_kept(selection)); },
+            [&](const velm_wml::AltSelection& selection) {
+              content.emplace_back(source_kept(selection));
+            },
             [&](const velm_wml::FormCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
             [&](const velm_wml::SdtCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
         },

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fixture.hpp"
-#include "velm_layout/hf_marks.hpp"
 #include "viewer/doc_state/cell_block.hpp"
+#include "velm_layout/hf_marks.hpp"
 #include "viewer/render/image_decode.hpp"
 #include "viewer/render/page_drawings.hpp"
 #include "viewer/render/page_raster.hpp"
