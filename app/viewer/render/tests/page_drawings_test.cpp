@@ -67,7 +67,8 @@ TEST(PageDrawings, PicturesInTextBoxesCellsAndChosenBranches) {
       R"(</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
   std::string part = kPart;
   const std::string body =
-      R"(<w:body><w:p><w:r><w:drawing><wp:anchor><a:graphic><a:graphicData><wps:wsp><wps:txbx>)"
+      R"(<w:body><w:p><w:r><w:drawing><wp:anchor><a:graphic>)"
+      R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:txbx>)"
       R"(<w:txbxContent><w:p><w:r>)" +
       picture +
       R"(</w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>)"
