@@ -45,6 +45,7 @@ std::string bench_docx() {
 struct Laid {
   doc_state::LoadedDocx file;
   velm_xmltree::XmlTree tree;
+  velm_wml::WmlDocument model;
   velm_layout::LayoutWithFaces laid;
   render::PageDrawings drawings;
   render::FaceMap faces;
@@ -76,7 +77,8 @@ bool read_and_lay_out(Laid& out) {
   if (!model) return false;
   const auto laid_from = std::chrono::steady_clock::now();
   g_stages.read += seconds_since(start);
-  out.laid = velm_layout::layout_with_context(*model, out.tree, out.file.context_parts(),
+  out.model = std::move(*model);
+  out.laid = velm_layout::layout_with_context(out.model, out.tree, out.file.context_parts(),
                                               velm_layout::load_layout_fonts(app_state::font_index_file()),
                                               out.file.layout_parts(), out.file.footnotes_view());
   g_stages.layout += seconds_since(laid_from);
@@ -85,7 +87,7 @@ bool read_and_lay_out(Laid& out) {
 
 bool lay_out(Laid& out) {
   if (!read_and_lay_out(out)) return false;
-  out.drawings = render::collect_page_drawings(out.tree, *out.file.media);
+  out.drawings = render::collect_page_drawings(out.model, *out.file.media);
   out.faces = render::FaceMap(out.laid.font_faces.begin(), out.laid.font_faces.end());
   return true;
 }

@@ -197,7 +197,7 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   // Headers and footers shape with the same context, so their faces join
   // the body's before the map is taken.
   const velm_layout::PageHeaderFooters header_footers = velm_layout::layout_header_footers(ctx, laid, parts);
-  const render::PageDrawings drawings = render::collect_page_drawings(*tree, *file.media);
+  const render::PageDrawings drawings = render::collect_page_drawings(*model, *file.media);
   const render::FaceMap faces(ctx.fonts.font_faces.begin(), ctx.fonts.font_faces.end());
   auto pixmap = render::render_page_pixmap(laid, index, faces, drawings, render::RgbaF{1, 1, 1, 1},
                                            dozu_du::DarkPaper{}, dpi / 1440.0f, header_footers[index]);

@@ -2,55 +2,12 @@
 
 #include <algorithm>
 
-#include <velm_xmltree/node.hpp>
-
 #include "velm_base/number.hpp"
 #include "viewer/render/paper_colours.hpp"
 
 namespace viewer::render {
 
 namespace {
-
-using velm_xmltree::NodeId;
-using velm_xmltree::XmlTree;
-
-// Drawings nest groups inside groups; the walk stops at this depth.
-constexpr int kMaxDrawingDepth = 64;
-
-std::int32_t inset(const velm_xmltree::XmlElement& element, std::string_view name) {
-  return static_cast<std::int32_t>(
-      velm_xmltree::attr_i64(element, name, -2147483648LL, 2147483647LL).value_or(0));
-}
-
-// The picture of the first `blipFill` under a drawing: its blip's embedded
-// relationship and the crop beside it.
-void find_picture(const XmlTree& tree, NodeId node, int depth, std::optional<std::string>& embed,
-                  std::optional<ImageCrop>& crop) {
-  if (depth > kMaxDrawingDepth || embed) return;
-  for (const velm_xmltree::XmlChild& child : tree.children_of(node)) {
-    if (!child.is_element()) continue;
-    const auto element = velm_xmltree::element_view(tree, child.node);
-    if (!element) continue;
-    if (velm_xmltree::element_local_name(*element) != "blipFill") {
-      find_picture(tree, child.node, depth + 1, embed, crop);
-      if (embed) return;
-      continue;
-    }
-    for (const velm_xmltree::XmlChild& part : tree.children_of(child.node)) {
-      if (!part.is_element()) continue;
-      const auto inner = velm_xmltree::element_view(tree, part.node);
-      if (!inner) continue;
-      const std::string_view local = velm_xmltree::element_local_name(*inner);
-      if (local == "blip" && !embed) {
-        embed = velm_xmltree::attr_value(*inner, "embed");
-      } else if (local == "srcRect" && !crop) {
-        crop = ImageCrop{inset(*inner, "l"), inset(*inner, "t"), inset(*inner, "r"), inset(*inner, "b")};
-      }
-    }
-    if (embed) return;
-    crop.reset();
-  }
-}
 
 ShapePathStep path_step(const velm_layout::OutlineStep& step) {
   ShapePathStep out;
@@ -78,22 +35,24 @@ ShapePathStep path_step(const velm_layout::OutlineStep& step) {
 
 }  // namespace
 
-PageDrawings collect_page_drawings(const XmlTree& tree, const velm_layout::MediaMap& media) {
+PageDrawings collect_page_drawings(const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
+                                   const velm_layout::MediaMap& media) {
   PageDrawings drawings;
-  for (std::uint32_t id = 0; id < tree.nodes.size(); ++id) {
-    const auto element = velm_xmltree::element_view(tree, NodeId{id});
-    if (!element) continue;
-    const std::string_view local = velm_xmltree::element_local_name(*element);
-    if (local != "drawing") continue;
-    std::optional<std::string> embed;
-    std::optional<ImageCrop> crop;
-    find_picture(tree, NodeId{id}, 0, embed, crop);
-    if (!embed) continue;
-    const auto bytes = media.find(*embed);
+  for (const velm_wml::WmlAnchor* anchor : velm_wml::anchors_of(blocks)) {
+    if (!anchor->picture) continue;
+    const auto bytes = media.find(anchor->picture->embed);
     if (bytes == media.end() || !bytes->second) continue;
-    drawings.pictures.emplace(id, DrawingPicture{bytes->second, crop});
+    std::optional<ImageCrop> crop;
+    if (const auto& rect = anchor->picture->crop) crop = ImageCrop{rect->l, rect->t, rect->r, rect->b};
+    drawings.pictures.emplace(anchor->node.value, DrawingPicture{bytes->second, crop});
   }
   return drawings;
+}
+
+PageDrawings collect_page_drawings(const velm_wml::WmlDocument& document,
+                                   const velm_layout::MediaMap& media) {
+  if (!document.body) return {};
+  return collect_page_drawings(document.body->blocks, media);
 }
 
 std::vector<PageImage> page_images(const velm_layout::LayoutPage& page, const PageDrawings& drawings) {

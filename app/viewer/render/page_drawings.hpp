@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <velm_xmltree/tree.hpp>
+#include <velm_wml/model.hpp>
 
 #include "velm_layout/layout_context.hpp"
 #include "velm_layout/page_marks.hpp"
@@ -27,9 +27,12 @@ struct PageDrawings {
   std::unordered_map<std::uint64_t, DrawingPicture> pictures;
 };
 
-// The pictures of every `w:drawing` element of the part whose blip names an embedded relationship found in
-// `media`.
-PageDrawings collect_page_drawings(const velm_xmltree::XmlTree& tree, const velm_layout::MediaMap& media);
+// The pictures of the drawings of a part's `blocks` (text boxes' included)
+// whose blip names an embedded relationship found in `media`.
+PageDrawings collect_page_drawings(const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
+                                   const velm_layout::MediaMap& media);
+// The same for a document's body; none without one.
+PageDrawings collect_page_drawings(const velm_wml::WmlDocument& document, const velm_layout::MediaMap& media);
 
 // The page's placed pictures with their bytes; pictures whose drawing is
 // unknown are left out.

@@ -12,7 +12,7 @@ void paint_header_footer(cairo_t* cr, std::span<const velm_layout::PlacedHfBox> 
     if (!placed.box) continue;
     const velm_layout::LayoutPage page = velm_layout::placed_marks(placed);
     const PageDrawings drawings = placed.box->part && placed.box->media
-                                      ? collect_page_drawings(placed.box->part->tree, *placed.box->media)
+                                      ? collect_page_drawings(placed.box->part->blocks, *placed.box->media)
                                       : PageDrawings{};
     const PaperContext context = build_paper_context(dark, paper, page.rects);
     paint_page_layers(cr, page, faces, drawings, context, scale, offset_x, offset_y);

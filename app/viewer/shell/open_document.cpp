@@ -118,7 +118,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   // The editable document parses the main part itself; only a part it cannot
   // take is parsed again, for the reason a failure shows or for reading only.
   std::optional<velm_doc::Doc> doc = doc_state::doc_from_loaded(*file);
-  std::optional<velm_xmltree::XmlTree> tree;
+  std::optional<velm_wml::WmlDocument> reading_model;
   if (!doc) {
     auto parsed = velm_xmltree::parse_xml(file->document);
     if (!parsed) {
@@ -126,12 +126,13 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
                           fmt::format("wml: {}", velm_xmltree::display(parsed.error())));
       return;
     }
-    if (auto model = velm_wml::wml_read_document(*parsed); !model) {
+    auto model = velm_wml::wml_read_document(*parsed);
+    if (!model) {
       report_open_failure(app, path, bytes, i18n::err_text(i18n::current_strings().err, model.error()),
                           fmt::format("model: {}", velm_wml::display(model.error())));
       return;
     }
-    tree = std::move(*parsed);
+    reading_model = std::move(*model);
   }
   const std::uint64_t engine_ms = whole_ms(Clock::now() - t1);
 
@@ -143,9 +144,9 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
   auto state =
       doc_state::open_loaded_built(std::move(*file), std::move(doc), display_name_of(path),
                                    std::filesystem::path(path), fonts.get(), app.session.first_layout_pages);
-  // Pictures are found in the tree the layout read: the editable document's,
-  // or the parsed body of one shown for reading only.
-  view->drawings = render::collect_page_drawings(state->doc ? state->doc->xml : *tree, *media);
+  // Pictures are found in the model the layout read: the editable document's,
+  // or the body of one shown for reading only.
+  view->drawings = render::collect_page_drawings(state->doc ? state->doc->wml : *reading_model, *media);
   refresh_page_inputs(*state, *view);
   const std::uint64_t layout_ms = whole_ms(Clock::now() - t2);
 
@@ -177,7 +178,7 @@ void open_document_tab(AppState& app, std::string_view path, Instant now) {
 void install_document(AppState& app, std::unique_ptr<DocState> state, Instant now) {
   auto view = std::make_unique<DocView>();
   if (state->source) view->main_part = state->source->main_part;
-  if (state->doc) view->drawings = render::collect_page_drawings(state->doc->xml, *state->media);
+  if (state->doc) view->drawings = render::collect_page_drawings(state->doc->wml, *state->media);
   refresh_page_inputs(*state, *view);
   keep_unsaved_before_leaving(app, now);
   ++app.session.document_counter;

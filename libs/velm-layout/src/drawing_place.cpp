@@ -7,7 +7,6 @@
 #include <limits>
 
 #include <velm_dml/geom/preset.hpp>
-#include <velm_xmltree/node.hpp>
 
 #include "floats.hpp"
 #include "overloaded.hpp"
@@ -19,54 +18,10 @@ namespace {
 namespace wml = velm_wml;
 namespace dml = velm_dml;
 
-constexpr std::size_t kMaxPolygonPoints = 4096;
-constexpr std::int64_t kPolygonCoordMin = -27273042329600;
-constexpr std::int64_t kPolygonCoordMax = 27273042316900;
 constexpr float kWrapSpace = 21600.0f;
 constexpr std::int64_t kDefaultLineWidthEmu = 9525;
 constexpr float kStyleLineWidth = 15.0f;
 constexpr std::uint32_t kMaxZOrder = 2147483647u;
-
-void add_chosen(const velm_xmltree::XmlTree& tree, const wml::AltSelection& selection,
-                ParagraphAnchors& out) {
-  if (std::optional<wml::WmlAnchor> anchor = wml::wml_read_choice_drawing(tree, selection)) {
-    out.add_owned(std::move(*anchor));
-  }
-}
-
-void collect_anchors(const velm_xmltree::XmlTree& tree,
-                     const std::vector<std::pair<std::uint32_t, wml::WmlInline>>& items,
-                     ParagraphAnchors& out) {
-  for (const auto& [order, item] : items) {
-    if (const auto* run = std::get_if<wml::WmlRun>(&item)) {
-      for (const auto& [position, run_item] : run->items) {
-        if (const auto* drawing = std::get_if<wml::RunDrawing>(&run_item)) {
-          out.add(*drawing->anchor);
-        } else if (const auto* selection = std::get_if<wml::AltSelection>(&run_item)) {
-          add_chosen(tree, *selection, out);
-        }
-      }
-    } else if (const auto* link = std::get_if<wml::WmlHyperlink>(&item)) {
-      collect_anchors(tree, link->items, out);
-    } else if (const auto* selection = std::get_if<wml::AltSelection>(&item)) {
-      add_chosen(tree, *selection, out);
-    }
-  }
-}
-
-std::optional<velm_xmltree::NodeId> child_named(const velm_xmltree::XmlTree& tree,
-                                                velm_xmltree::NodeId parent,
-                                                std::initializer_list<std::string_view> names) {
-  for (const velm_xmltree::XmlChild& child : tree.children_of(parent)) {
-    if (!child.is_element()) continue;
-    const auto view = velm_xmltree::element_view(tree, child.node);
-    if (!view) continue;
-    for (const std::string_view name : names) {
-      if (velm_xmltree::name_local_is(*view, name)) return child.node;
-    }
-  }
-  return std::nullopt;
-}
 
 struct Range {
   float start = 0;
@@ -178,8 +133,8 @@ WrapFacts wrap_facts(const wml::WmlPlacement& placement) {
 }
 
 // The area of a drawing not registered yet; none when it has no size.
-std::optional<FloatArea> new_area(const velm_xmltree::XmlTree& tree, const wml::WmlAnchor& anchor,
-                                  const FloatAnchorPos& spot, const AnchorFrame& frame) {
+std::optional<FloatArea> new_area(const wml::WmlAnchor& anchor, const FloatAnchorPos& spot,
+                                  const AnchorFrame& frame) {
   const wml::WmlPlacement& placement = *anchor.placement;
   // A negative extent from a file counts as none; a line has one of zero.
   const float w = std::max(emu_to_twips(anchor.cx), 0.0f);
@@ -207,7 +162,7 @@ std::optional<FloatArea> new_area(const velm_xmltree::XmlTree& tree, const wml::
   area.tree = frame.tree;
   area.side = wrap.side;
   if (wrap.polygon) {
-    if (auto points = read_wrap_polygon(tree, anchor.node)) {
+    if (auto points = wrap_polygon(anchor)) {
       for (FloatPoint& p : *points) p = FloatPoint{x0 + w * p.x / kWrapSpace, y0 + h * p.y / kWrapSpace};
       area.polygon = std::move(points);
     }
@@ -249,7 +204,7 @@ std::optional<ShapeOutline> outline_of(const dml::DmlShape& shape, const FloatRe
 
 void add_anchored_shape(LayoutContext& ctx, const velm_xmltree::XmlTree& tree, const dml::DmlShape& shape,
                         const wml::WmlAnchor& anchor, FloatArea& area, bool grow, LayoutPage& page) {
-  TextBoxLayout text = layout_text_box(ctx, tree, shape, area.box_rect);
+  TextBoxLayout text = layout_text_box(ctx, tree, anchor, shape, area.box_rect);
   if (grow) {
     area.box_rect.x1 += text.grow_right;
     area.box_rect.y1 += text.grow_down;
@@ -391,48 +346,19 @@ void ParagraphAnchors::add(const velm_wml::WmlAnchor& anchor) {
   by_node_.emplace(anchor.node.value, &anchor);
 }
 
-void ParagraphAnchors::add_owned(velm_wml::WmlAnchor anchor) {
-  auto& kept = owned_.emplace_back(std::make_shared<const velm_wml::WmlAnchor>(std::move(anchor)));
-  by_node_.emplace(kept->node.value, kept.get());
-}
-
-std::shared_ptr<const velm_wml::WmlAnchor> ParagraphAnchors::shared(
-    const velm_wml::WmlAnchor* anchor, const std::shared_ptr<const void>& paragraph_owner) const {
-  const auto owned = std::ranges::find(owned_, anchor, &std::shared_ptr<const velm_wml::WmlAnchor>::get);
-  if (owned != owned_.end()) return *owned;
-  return std::shared_ptr<const velm_wml::WmlAnchor>(paragraph_owner, anchor);
-}
-
-ParagraphAnchors paragraph_anchors(const velm_xmltree::XmlTree& tree,
-                                   const velm_wml::WmlParagraph& paragraph) {
+ParagraphAnchors paragraph_anchors(const velm_wml::WmlParagraph& paragraph) {
   ParagraphAnchors anchors;
-  collect_anchors(tree, paragraph.items, anchors);
+  for (const velm_wml::WmlAnchor* anchor : velm_wml::paragraph_drawings(paragraph)) anchors.add(*anchor);
   return anchors;
 }
 
-std::optional<std::vector<FloatPoint>> read_wrap_polygon(const velm_xmltree::XmlTree& tree,
-                                                         velm_xmltree::NodeId drawing) {
-  if (drawing.value >= tree.nodes.size()) return std::nullopt;
-  const auto anchor = child_named(tree, drawing, {"anchor"});
-  if (!anchor) return std::nullopt;
-  const auto wrap = child_named(tree, *anchor, {"wrapTight", "wrapThrough"});
-  if (!wrap) return std::nullopt;
-  const auto polygon = child_named(tree, *wrap, {"wrapPolygon"});
-  if (!polygon) return std::nullopt;
+std::optional<std::vector<FloatPoint>> wrap_polygon(const velm_wml::WmlAnchor& anchor) {
+  if (!anchor.wrap_polygon || anchor.wrap_polygon->size() < 3) return std::nullopt;
   std::vector<FloatPoint> points;
-  for (const velm_xmltree::XmlChild& child : tree.children_of(*polygon)) {
-    if (points.size() >= kMaxPolygonPoints) break;
-    if (!child.is_element()) continue;
-    const auto view = velm_xmltree::element_view(tree, child.node);
-    if (!view ||
-        !(velm_xmltree::name_local_is(*view, "start") || velm_xmltree::name_local_is(*view, "lineTo"))) {
-      continue;
-    }
-    const auto x = velm_xmltree::attr_i64(*view, "x", kPolygonCoordMin, kPolygonCoordMax);
-    const auto y = velm_xmltree::attr_i64(*view, "y", kPolygonCoordMin, kPolygonCoordMax);
-    if (x && y) points.push_back(FloatPoint{static_cast<float>(*x), static_cast<float>(*y)});
+  points.reserve(anchor.wrap_polygon->size() + 1);
+  for (const velm_dml::DmlPoint& p : *anchor.wrap_polygon) {
+    points.push_back(FloatPoint{static_cast<float>(p.x), static_cast<float>(p.y)});
   }
-  if (points.size() < 3) return std::nullopt;
   if (points.back() != points.front()) points.push_back(points.front());
   return points;
 }
@@ -459,7 +385,7 @@ DrawingOutcome place_anchored_drawings(LayoutContext& ctx, const velm_xmltree::X
     if (reused) {
       registered->carried = 0;
       area = *registered;
-    } else if (auto fresh = new_area(tree, anchor, spot, frame)) {
+    } else if (auto fresh = new_area(anchor, spot, frame)) {
       area = std::move(*fresh);
     } else {
       continue;

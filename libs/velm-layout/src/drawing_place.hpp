@@ -24,14 +24,13 @@
 namespace velm_layout {
 
 // The paragraph's drawings by the node of their drawing element: those of
-// its runs point into the paragraph; those in the chosen branch of its
-// alternate content are read from the tree and owned here.
+// its runs and of the chosen branches of its alternate content, all pointing
+// into the paragraph.
 class ParagraphAnchors {
  public:
   using Map = std::unordered_map<std::uint32_t, const velm_wml::WmlAnchor*>;
 
   void add(const velm_wml::WmlAnchor& anchor);
-  void add_owned(velm_wml::WmlAnchor anchor);
 
   Map::const_iterator find(std::uint32_t node) const { return by_node_.find(node); }
   Map::const_iterator begin() const { return by_node_.begin(); }
@@ -39,18 +38,10 @@ class ParagraphAnchors {
   std::size_t size() const { return by_node_.size(); }
   bool empty() const { return by_node_.empty(); }
 
-  // A handle on `anchor` (one of these) that keeps it alive: shared
-  // ownership of one read here, or of `paragraph_owner` for one of the
-  // paragraph's own.
-  std::shared_ptr<const velm_wml::WmlAnchor> shared(const velm_wml::WmlAnchor* anchor,
-                                                    const std::shared_ptr<const void>& paragraph_owner) const;
-
  private:
   Map by_node_;
-  std::vector<std::shared_ptr<const velm_wml::WmlAnchor>> owned_;
 };
-ParagraphAnchors paragraph_anchors(const velm_xmltree::XmlTree& tree,
-                                   const velm_wml::WmlParagraph& paragraph);
+ParagraphAnchors paragraph_anchors(const velm_wml::WmlParagraph& paragraph);
 
 // Where the paragraph is: its column, section and first line.
 struct AnchorFrame {
@@ -96,7 +87,6 @@ bool add_anchored_shapes(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
 
 // The wrap polygon of a tight or through drawing as points in the 21600 x
 // 21600 wrap space, closed; none with fewer than three points.
-std::optional<std::vector<FloatPoint>> read_wrap_polygon(const velm_xmltree::XmlTree& tree,
-                                                         velm_xmltree::NodeId drawing);
+std::optional<std::vector<FloatPoint>> wrap_polygon(const velm_wml::WmlAnchor& anchor);
 
 }  // namespace velm_layout

@@ -14,7 +14,6 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
-#include "control_blocks.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"
@@ -23,14 +22,6 @@ namespace velm_layout {
 namespace {
 
 constexpr std::size_t kMaxKeptHfParts = 64;
-
-bool framed(const velm_xmltree::XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
-  if (!paragraph.ppr) return false;
-  return std::ranges::any_of(paragraph.ppr->kept, [&](const velm_wml::KeptChild& kept) {
-    const auto view = velm_xmltree::element_view(tree, kept.node);
-    return view && velm_xmltree::element_local_name(*view) == "framePr";
-  });
-}
 
 // Bytes of the part text and the width, as one cache key.
 std::string cache_key(std::string_view part_bytes, float width) {
@@ -56,7 +47,7 @@ BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTr
   for (const auto& [position, block] : blocks) {
     if (marks != nullptr) marks->block_tops.push_back(y);
     if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) {
-      if (framed(tree, *p)) continue;
+      if (p->ppr && p->ppr->framePr) continue;
       const float before = y;
       y = paragraphs.flow_paragraph_in_box(tree, *p, scratch, spacing, std::nullopt, 0, width, y, lines,
                                            counters);
@@ -92,7 +83,7 @@ std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
   if (!root || root->namespace_uri != velm_wml::kNsW || (root->local != "hdr" && root->local != "ftr")) {
     return std::nullopt;
   }
-  read_blocks_opening_controls(reader, *part.tree.root, part.blocks);
+  velm_wml::read_blocks_opening_controls(reader, *part.tree.root, part.blocks);
   return part;
 }
 

@@ -35,7 +35,7 @@ std::vector<HfAnchoredDrawing> anchored_drawings(const std::shared_ptr<const HfP
   for (std::size_t i = 0; i < part->blocks.size() && i < block_tops.size(); ++i) {
     const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&part->blocks[i].second);
     if (paragraph == nullptr) continue;
-    const ParagraphAnchors anchors = paragraph_anchors(part->tree, *paragraph);
+    const ParagraphAnchors anchors = paragraph_anchors(*paragraph);
     std::vector<const velm_wml::WmlAnchor*> found;
     for (const auto& [node, anchor] : anchors) {
       if (anchor->inline_ || !anchor->placement || !anchor->drawing) continue;
@@ -46,7 +46,9 @@ std::vector<HfAnchoredDrawing> anchored_drawings(const std::shared_ptr<const HfP
     // The map's order is no order: keep the document's.
     std::ranges::sort(found, {}, [](const velm_wml::WmlAnchor* a) { return a->node.value; });
     for (const velm_wml::WmlAnchor* anchor : found) {
-      out.push_back(HfAnchoredDrawing{anchors.shared(anchor, part), block_tops[i]});
+      // The part owns the paragraph, which owns its drawings.
+      out.push_back(
+          HfAnchoredDrawing{std::shared_ptr<const velm_wml::WmlAnchor>(part, anchor), block_tops[i]});
     }
   }
   return out;

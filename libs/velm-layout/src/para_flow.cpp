@@ -412,7 +412,7 @@ DrawingOutcome place_anchors(LayoutContext& ctx, const velm_xmltree::XmlTree& tr
   anchor_frame.first_y = start.y;
   anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(opening.spacing, rows.front()).advance;
   DrawingOutcome drawn =
-      place_anchored_drawings(ctx, tree, opening.inline_items.floats, paragraph_anchors(tree, paragraph),
+      place_anchored_drawings(ctx, tree, opening.inline_items.floats, paragraph_anchors(paragraph),
                               anchors, anchor_frame, cursor);
   if (drawn.rebuild_lines) {
     std::vector<FloatAnchorPos> again;

@@ -100,11 +100,9 @@ SourceDrawing source_drawing(const velm_wml::WmlAnchor& anchor) {
   return drawing;
 }
 
-SourceKeptElement source_kept(const velm_xmltree::XmlTree& tree, const velm_wml::AltSelection& selection) {
+SourceKeptElement source_kept(const velm_wml::AltSelection& selection) {
   SourceKeptElement kept;
-  if (std::optional<velm_wml::WmlAnchor> anchor = velm_wml::wml_read_choice_drawing(tree, selection)) {
-    kept.anchored = source_drawing(*anchor);
-  }
+  if (selection.drawing) kept.anchored = source_drawing(*selection.drawing);
   return kept;
 }
 
@@ -130,7 +128,7 @@ SourceRun source_run(const velm_style::StyleSheet& sheet, const velm_xmltree::Xm
                      out.items.push_back(SourceFootnoteRef{id});
                    },
                    [&](const velm_wml::AltSelection& selection) {
-                     out.items.push_back(source_kept(tree, selection));
+                     out.items.push_back(source_kept(selection));
                    },
                },
                static_cast<const velm_wml::WmlRunItemBase&>(item));
@@ -155,7 +153,7 @@ std::vector<SourceInline> source_content(
                   SourceContainer{source_content(sheet, tree, paragraph_style_id, link.items)});
             },
             [&](const velm_wml::AltSelection& selection) {
-              content.emplace_back(source_kept(tree, selection));
+              content.emplace_back(source_kept(selection));
             },
             [&](const velm_wml::FormCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
             [&](const velm_wml::SdtCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },

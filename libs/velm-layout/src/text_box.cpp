@@ -8,7 +8,6 @@
 
 #include <fmt/format.h>
 
-#include "control_blocks.hpp"
 #include "floats.hpp"
 #include "line_builder.hpp"
 #include "overloaded.hpp"
@@ -29,34 +28,6 @@ constexpr float kEmptyBlockWidth = 120.0f;
 constexpr std::uint64_t kNoParagraph = std::numeric_limits<std::uint64_t>::max();
 
 float inset_twips(std::int64_t emu) { return std::max(emu_to_twips(emu), 0.0f); }
-
-// The blocks of the txbxContent element, tables and the content of
-// content controls included, read with the namespace scopes of every
-// element above it open.
-velm_wml::BlockList read_text_box_blocks(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId content) {
-  if (!tree.root) return {};
-  const auto path = velm_wml::find_path(tree, *tree.root, content, 64);
-  if (!path) return {};
-  velm_wml::WmlReader reader = velm_wml::make_plain_reader(tree);
-  std::vector<velm_wml::EnteredElement> open;
-  open.reserve(path->size() + 1);
-  auto root = velm_wml::enter_element(reader, *tree.root);
-  if (!root) return {};
-  open.push_back(std::move(*root));
-  for (const velm_xmltree::NodeId step : *path) {
-    if (step == *tree.root) continue;
-    auto entered = velm_wml::enter_element(reader, step);
-    if (!entered) return {};
-    open.push_back(std::move(*entered));
-  }
-  // Word fills text boxes of templates with content controls: their
-  // blocks show where the controls stand.
-  velm_wml::BlockList blocks;
-  read_blocks_opening_controls(reader, content, blocks.blocks);
-  // Scopes end innermost first.
-  while (!open.empty()) open.pop_back();
-  return blocks;
-}
 
 // The width of a paragraph laid out without breaking: its widest line.
 // Nothing when it has no inline content at all.
@@ -95,7 +66,8 @@ bool white_space_only(std::string_view text) {
 }  // namespace
 
 TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                              const velm_dml::DmlShape& shape, const FloatRect& box, std::uint32_t depth) {
+                              const velm_wml::WmlAnchor& anchor, const velm_dml::DmlShape& shape,
+                              const FloatRect& box, std::uint32_t depth) {
   TextBoxLayout out;
   if (!shape.text_box || shape.text_box->content == velm_xmltree::NodeId::none()) return out;
   const velm_dml::DmlTextBox& body = *shape.text_box;
@@ -106,8 +78,8 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
         stderr);
     return out;
   }
-  const velm_wml::BlockList blocks = read_text_box_blocks(tree, body.content);
-  if (blocks.blocks.empty()) return out;
+  const velm_wml::BlockList* blocks = velm_wml::text_box_blocks(anchor, body.content);
+  if (blocks == nullptr || blocks->blocks.empty()) return out;
 
   const float l = inset_twips(body.l_ins);
   const float t = inset_twips(body.t_ins);
@@ -125,7 +97,7 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
   PrevParaSpacing spacing;
   velm_numbering::ListCounters counters;
   float y = 0;
-  for (const auto& [position, block] : blocks.blocks) {
+  for (const auto& [position, block] : blocks->blocks) {
     if (const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block)) {
       float width = base_width;
       if (!body.wrap) {

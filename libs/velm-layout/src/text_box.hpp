@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <velm_dml/drawing.hpp>
+#include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
 #include "velm_layout/float_area.hpp"
@@ -27,9 +28,10 @@ struct TextBoxLayout {
   float grow_down = 0;                    // how far its bottom edge moved down
 };
 
-// Lays the text box of `shape` out in `box` (page twips). `depth`: boxes
-// around this one.
+// Lays the text box of `shape`, one of `anchor`'s drawing, out in `box`
+// (page twips). `depth`: boxes around this one.
 TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                              const velm_dml::DmlShape& shape, const FloatRect& box, std::uint32_t depth = 0);
+                              const velm_wml::WmlAnchor& anchor, const velm_dml::DmlShape& shape,
+                              const FloatRect& box, std::uint32_t depth = 0);
 
 }  // namespace velm_layout

@@ -457,16 +457,16 @@ TEST(TextBox, BoxesNestedPastTheLimitStayEmptyWithOneDiagnostic) {
                             text_box(para(text_run("deep"))), "<wps:bodyPr/>");
   const Laid laid = lay_out(para(drawing_run(a) + text_run("x")));
   const auto& paragraph = std::get<velm_wml::WmlParagraph>(laid.body->doc.body->blocks.at(0).second);
-  const ParagraphAnchors anchors = paragraph_anchors(laid.body->tree, paragraph);
+  const ParagraphAnchors anchors = paragraph_anchors(paragraph);
   ASSERT_EQ(anchors.size(), 1u);
   const velm_wml::WmlAnchor& anchor = *anchors.begin()->second;
   ASSERT_TRUE(anchor.drawing);
   const auto& shape = std::get<velm_dml::DmlShape>(anchor.drawing->content);
   LayoutContext ctx = layout_test::context();
   const FloatRect box{0, 0, 2880, 1440};
-  EXPECT_TRUE(layout_text_box(ctx, laid.body->tree, shape, box, kMaxBoxDepth - 1).content);
+  EXPECT_TRUE(layout_text_box(ctx, laid.body->tree, anchor, shape, box, kMaxBoxDepth - 1).content);
   testing::internal::CaptureStderr();
-  const TextBoxLayout deep = layout_text_box(ctx, laid.body->tree, shape, box, kMaxBoxDepth);
+  const TextBoxLayout deep = layout_text_box(ctx, laid.body->tree, anchor, shape, box, kMaxBoxDepth);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "text box nested 17 deep left empty (limit 16)\n");
   EXPECT_FALSE(deep.content);
 }

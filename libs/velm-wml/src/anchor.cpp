@@ -6,6 +6,7 @@
 #include <velm_xmltree/space.hpp>
 
 #include "access.hpp"
+#include "drawing_values.hpp"
 
 namespace velm_wml {
 
@@ -104,6 +105,7 @@ WmlPosition read_position(const XmlTree& tree, NodeId node, const xt::XmlElement
 WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing) {
   WmlAnchor anchor;
   anchor.node = drawing;
+  anchor.picture = read_drawing_picture(tree, drawing);
   std::optional<NodeId> frame;
   bool is_inline = false;
   for (const auto& child : children_of(tree, drawing)) {
@@ -119,6 +121,7 @@ WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing) {
   if (!frame) return anchor;
 
   anchor.inline_ = is_inline;
+  bool polygon_wrap_seen = false;
   if (!is_inline) {
     WmlPlacement placement;
     if (auto view = xt::element_view(tree, *frame)) {
@@ -164,12 +167,20 @@ WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing) {
         placement.wrap =
             WrapSquare{parse_wrap_text(xt::attr_value(*view, "wrapText")), u32_attr(*view, "distT"),
                        u32_attr(*view, "distB"), u32_attr(*view, "distL"), u32_attr(*view, "distR")};
-      } else if (local == "wrapTight") {
-        placement.wrap = WrapTight{parse_wrap_text(xt::attr_value(*view, "wrapText")),
-                                   u32_attr(*view, "distL"), u32_attr(*view, "distR")};
-      } else if (local == "wrapThrough") {
-        placement.wrap = WrapThrough{parse_wrap_text(xt::attr_value(*view, "wrapText")),
-                                     u32_attr(*view, "distL"), u32_attr(*view, "distR")};
+      } else if (local == "wrapTight" || local == "wrapThrough") {
+        const WrapText text = parse_wrap_text(xt::attr_value(*view, "wrapText"));
+        const std::uint32_t left = u32_attr(*view, "distL");
+        const std::uint32_t right = u32_attr(*view, "distR");
+        if (local == "wrapTight") {
+          placement.wrap = WrapTight{text, left, right};
+        } else {
+          placement.wrap = WrapThrough{text, left, right};
+        }
+        // The polygon is the first such wrap's, whichever wrap is set last.
+        if (!polygon_wrap_seen) {
+          polygon_wrap_seen = true;
+          anchor.wrap_polygon = read_wrap_polygon(tree, node);
+        }
       } else if (local == "wrapTopAndBottom") {
         placement.wrap = WrapTopAndBottom{u32_attr(*view, "distT"), u32_attr(*view, "distB")};
       }
@@ -196,6 +207,7 @@ WmlAnchor read_anchor(const XmlTree& tree, NodeId drawing) {
     }
     read_child(*element);
   }
+  if (anchor.drawing) anchor.text_boxes = read_text_boxes(tree, *anchor.drawing);
   return anchor;
 }
 

@@ -347,7 +347,14 @@ std::span<const ChildField<WmlPPr, PPrKind>> ppr_fields() {
 }  // namespace detail
 
 WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  return detail::read_record(ctx, node, std::move(rest), detail::ppr_fields());
+  WmlPPr ppr = detail::read_record(ctx, node, std::move(rest), detail::ppr_fields());
+  for (const KeptChild& kept : ppr.kept) {
+    const auto view = xt::element_view(*ctx.tree, kept.node);
+    if (view && xt::element_local_name(*view) == "framePr") {
+      ppr.framePr = WmlFramePr{xt::attr_value(*view, "dropCap"), kept.node};
+    }
+  }
+  return ppr;
 }
 
 std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree) {

@@ -194,6 +194,9 @@ std::optional<AltSelection> alt_selection(WmlReader& ctx, NodeId node) {
   }
   selection.choice_count = record.choices.size();
   selection.has_fallback = record.fallback.has_value();
+  if (auto drawing = wml_read_choice_drawing(*ctx.tree, selection)) {
+    selection.drawing = std::make_shared<const WmlAnchor>(std::move(*drawing));
+  }
   return selection;
 }
 

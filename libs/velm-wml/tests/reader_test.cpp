@@ -2,6 +2,8 @@
 
 #include "support.hpp"
 
+#include <velm_wml/numbering.hpp>
+
 namespace {
 
 using namespace velm_wml;

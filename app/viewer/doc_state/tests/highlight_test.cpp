@@ -29,7 +29,7 @@ TEST(CellBlockHighlight, CoversTheSelectedCellsOnThePage) {
 
   const float scale = 96.0f / 1440.0f;
   const render::FaceMap faces(state->ctx.fonts.font_faces.begin(), state->ctx.fonts.font_faces.end());
-  const render::PageDrawings drawings = render::collect_page_drawings(state->doc->xml, *state->media);
+  const render::PageDrawings drawings = render::collect_page_drawings(state->doc->wml, *state->media);
   auto page = render::render_page_pixmap(state->layout, 0, faces, drawings, render::RgbaF{1, 1, 1, 1},
                                          dozu_du::DarkPaper{}, scale);
   ASSERT_TRUE(page) << render::display(page.error());

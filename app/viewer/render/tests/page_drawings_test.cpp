@@ -8,7 +8,11 @@ namespace viewer::render {
 namespace {
 
 constexpr const char* kPart =
-    R"(<w:document xmlns:w="w" xmlns:wp="wp" xmlns:a="a" xmlns:pic="pic" xmlns:r="r"><w:body><w:p><w:r>)"
+    R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")"
+    R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+    R"( xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main")"
+    R"( xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/picture")"
+    R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body><w:p><w:r>)"
     R"(<w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId5"/>)"
     R"(<a:srcRect l="10000" t="0" r="-200" b="5000"/></pic:blipFill></pic:pic></a:graphicData></a:graphic>)"
     R"(</wp:inline></w:drawing><w:drawing><wp:anchor><a:graphic><a:graphicData><pic:pic><pic:blipFill>)"
@@ -35,7 +39,9 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   const auto six = std::make_shared<const std::vector<std::uint8_t>>(6, 2);
   media.emplace("rId5", five);
   media.emplace("rId6", six);  // rId9 is missing from the package
-  const PageDrawings drawings = collect_page_drawings(*tree, media);
+  const auto model = velm_wml::wml_read_document(*tree);
+  ASSERT_TRUE(model);
+  const PageDrawings drawings = collect_page_drawings(*model, media);
   ASSERT_EQ(drawings.pictures.size(), 2u);
   EXPECT_EQ(drawings.pictures.at(ids[0]).bytes, five);
   EXPECT_EQ(drawings.pictures.at(ids[0]).crop, (ImageCrop{10000, 0, -200, 5000}));
@@ -43,14 +49,49 @@ TEST(PageDrawings, PicturesByDrawingElementWithTheirCrop) {
   EXPECT_FALSE(drawings.pictures.at(ids[2]).crop.has_value());
 
   velm_layout::LayoutPage page;
-  page.images = {velm_layout::PlacedImage{ids[2], 10, 20, 30, 40}, velm_layout::PlacedImage{ids[1], 0, 0, 5, 5},
-                 velm_layout::PlacedImage{ids[0], 1, 2, 3, 4}};
+  page.images = {velm_layout::PlacedImage{ids[2], 10, 20, 30, 40},
+                 velm_layout::PlacedImage{ids[1], 0, 0, 5, 5}, velm_layout::PlacedImage{ids[0], 1, 2, 3, 4}};
   const std::vector<PageImage> images = page_images(page, drawings);
   ASSERT_EQ(images.size(), 2u);  // the drawing without bytes is left out
   EXPECT_EQ(images[0].bytes, six);
   EXPECT_EQ(images[0].x, 10);
   EXPECT_EQ(images[0].height, 40);
   EXPECT_EQ(images[1].bytes, five);
+}
+
+// Pictures inside text boxes, in table cells and in chosen alternate content
+// are placed by layout as well: each is found by its own drawing element.
+TEST(PageDrawings, PicturesInTextBoxesCellsAndChosenBranches) {
+  const std::string picture =
+      R"(<w:drawing><wp:inline><a:graphic><a:graphicData><pic:pic><pic:blipFill><a:blip r:embed="rId5"/>)"
+      R"(</pic:blipFill></pic:pic></a:graphicData></a:graphic></wp:inline></w:drawing>)";
+  std::string part = kPart;
+  const std::string body =
+      R"(<w:body><w:p><w:r><w:drawing><wp:anchor><a:graphic>)"
+      R"(<a:graphicData uri="http://schemas.microsoft.com/office/word/2010/wordprocessingShape"><wps:wsp><wps:txbx>)"
+      R"(<w:txbxContent><w:p><w:r>)" +
+      picture +
+      R"(</w:r></w:p></w:txbxContent></wps:txbx></wps:wsp></a:graphicData></a:graphic></wp:anchor></w:drawing>)"
+      R"(</w:r></w:p><w:tbl><w:tr><w:tc><w:p><w:r>)" +
+      picture +
+      R"(</w:r></w:p></w:tc></w:tr></w:tbl><w:p><mc:AlternateContent><mc:Choice Requires="wps"><w:r>)" +
+      picture + R"(</w:r></mc:Choice><mc:Fallback><w:r>)" + picture +
+      R"(</w:r></mc:Fallback></mc:AlternateContent></w:p></w:body>)";
+  part.replace(part.find("<w:body>"), part.find("</w:body>") + 9 - part.find("<w:body>"), body);
+  part.replace(part.find(" xmlns:r="), 0,
+               R"( xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006")"
+               R"( xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape")");
+  auto tree = velm_xmltree::parse_xml(part);
+  ASSERT_TRUE(tree);
+  const auto ids = drawing_ids(*tree);
+  ASSERT_EQ(ids.size(), 5u);  // the shape, the boxed picture, the cell's, the choice's, the fallback's
+  const auto model = velm_wml::wml_read_document(*tree);
+  ASSERT_TRUE(model);
+  velm_layout::MediaMap media;
+  media.emplace("rId5", std::make_shared<const std::vector<std::uint8_t>>(5, 1));
+  const PageDrawings drawings = collect_page_drawings(*model, media);
+  for (const std::size_t i : {1u, 2u, 3u}) EXPECT_TRUE(drawings.pictures.contains(ids[i])) << i;
+  EXPECT_FALSE(drawings.pictures.contains(ids[4]));  // the branch not chosen is never placed
 }
 
 TEST(PageDrawings, ShapesCarryTheOutlineColoursAndTextLayoutGaveThem) {

@@ -72,14 +72,17 @@ class Boxed {
 
 enum class AltKind : std::uint8_t { Choice, Fallback, None };
 
-// Which branch of one `mc:AlternateContent` applies; the branch's content is
-// not read into the model.
+struct WmlAnchor;
+
+// Which branch of one `mc:AlternateContent` applies; of the branch's content
+// only the first drawing of a chosen choice is read into the model.
 struct AltSelection {
   AltKind kind = AltKind::None;
   std::uint64_t choice = 0;
   std::uint64_t choice_count = 0;
   NodeId node{};
   bool has_fallback = false;
+  std::shared_ptr<const WmlAnchor> drawing;  // none unless a choice with a drawing applies
 };
 
 struct SpanKeyHash {
@@ -178,6 +181,25 @@ struct WmlPlacement {
   bool operator==(const WmlPlacement&) const = default;
 };
 
+struct BlockList;
+
+// The blocks of one shape's text box (`txbxContent`), its block-level content
+// controls opened, read where the drawing enters the model.
+struct WmlTextBoxBlocks {
+  NodeId content{};
+  std::shared_ptr<const BlockList> blocks;
+  bool operator==(const WmlTextBoxBlocks&) const = default;
+};
+
+// The picture a drawing shows: the first `blipFill` under its drawing
+// element that names an embedded relationship, with the crop beside it (a
+// shape's picture fill as well as a picture's).
+struct WmlDrawingPicture {
+  std::string embed;
+  std::optional<velm_dml::SrcRect> crop;
+  bool operator==(const WmlDrawingPicture&) const = default;
+};
+
 struct WmlAnchor {
   std::optional<WmlPlacement> placement;
   std::optional<velm_dml::Drawing> drawing;
@@ -185,6 +207,11 @@ struct WmlAnchor {
   std::int64_t cx = 0, cy = 0;
   NodeId node{};
   bool inline_ = false;  // `inline` in the format's terms
+  // The `wrapPolygon` points of the first tight or through wrap, as written
+  // (21600 x 21600 wrap space), when it has one.
+  std::optional<std::vector<velm_dml::DmlPoint>> wrap_polygon;
+  std::vector<WmlTextBoxBlocks> text_boxes;
+  std::optional<WmlDrawingPicture> picture;
   bool operator==(const WmlAnchor&) const = default;
 };
 
@@ -572,5 +599,31 @@ std::optional<WmlMargins> read_margins(WmlReader& ctx, NodeId node, ResolvedElem
 // The `gridSpan` of cell properties as a count: 1 when missing or unreadable,
 // at most 63.
 std::uint64_t grid_span(const std::optional<WmlTcPr>& tc_pr);
+
+// Block content read with its block-level content controls opened: the
+// blocks of a control's content stand where the control stands, each with
+// its child position (a control's blocks with their position inside its
+// content). Controls nested deeper than `kMaxControlDepth` are not opened.
+inline constexpr std::uint32_t kMaxControlDepth = 64;
+void read_blocks_opening_controls(WmlReader& reader, NodeId container,
+                                  std::vector<std::pair<std::uint32_t, WmlBlock>>& out);
+
+// A text box's content is read when it lies at most this many elements
+// below the part's root (so text boxes inside text boxes are read a few
+// levels deep); deeper content is left unread.
+inline constexpr std::uint32_t kMaxTextBoxContentDepth = 64;
+
+// The blocks of the text box whose content element is `content`, when the
+// anchor's drawing has one.
+const BlockList* text_box_blocks(const WmlAnchor& anchor, NodeId content);
+
+// The drawings of a paragraph's runs and of its chosen alternate content,
+// hyperlinks' included, in document order (not those of their text boxes).
+std::vector<const WmlAnchor*> paragraph_drawings(const WmlParagraph& paragraph);
+
+// Every drawing of `blocks` in document order: those of runs and of chosen
+// alternate content, in paragraphs, hyperlinks and table cells, and those of
+// the text boxes of these, after the drawing that holds them.
+std::vector<const WmlAnchor*> anchors_of(const std::vector<std::pair<std::uint32_t, WmlBlock>>& blocks);
 
 }  // namespace velm_wml

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <velm_base/colour.hpp>
+#include <velm_wml/frame_pr.hpp>
 #include <velm_xmltree/node.hpp>
 
 namespace velm_wml {
@@ -416,6 +417,8 @@ struct WmlPPr {
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
+  // Read from the last kept `framePr` child, which the writer copies.
+  std::optional<WmlFramePr> framePr;
 };
 
 // The attributes of a border or page-margin element held only as XML, by
