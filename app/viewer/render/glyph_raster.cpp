@@ -382,15 +382,15 @@ class FaceLookup {
 
 // The glyph's own colour as the paper shows it, opaque.
 RgbaF paper_colour(const velm_layout::PositionedGlyph& glyph, const PaperContext& context) {
-  const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
+  const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color()), glyph.x, glyph.y, context);
   return velm_base::to_opaque_float(colour);
 }
 
 void add_glyph(GlyphBatch& batch, FaceLookup& faces, const velm_layout::PositionedGlyph& glyph, RgbaF colour,
                float scale, float offset_x, float offset_y) {
-  const FaceMap::value_type* found = faces.find(glyph.face_key);
+  const FaceMap::value_type* found = faces.find(glyph.face_key());
   if (found == nullptr || !found->second) return;
-  const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
+  const float px = static_cast<float>(glyph.size_half_pt()) * 0.5f * 20.0f * scale;
   if (!std::isfinite(px) || !(px > 0)) return;
   // Thin text gets a little weight: the outline grown by the width of a
   // light stroke (half on each side), which covers what filling and then
@@ -511,12 +511,12 @@ struct PlacedMask {
   std::int64_t y = 0;
 };
 
-std::optional<PlacedMask> placed_mask(FaceLookup& lookup, const velm_layout::PositionedGlyph& glyph, float scale,
-                                      float offset_x, float offset_y, double dx, double dy, bool cached,
-                                      GlyphMask& scratch) {
-  const FaceMap::value_type* found = lookup.find(glyph.face_key);
+std::optional<PlacedMask> placed_mask(FaceLookup& lookup, const velm_layout::PositionedGlyph& glyph,
+                                      float scale, float offset_x, float offset_y, double dx, double dy,
+                                      bool cached, GlyphMask& scratch) {
+  const FaceMap::value_type* found = lookup.find(glyph.face_key());
   if (found == nullptr || !found->second) return std::nullopt;
-  const float px = static_cast<float>(glyph.size_half_pt) * 0.5f * 20.0f * scale;
+  const float px = static_cast<float>(glyph.size_half_pt()) * 0.5f * 20.0f * scale;
   if (!std::isfinite(px) || !(px > 0)) return std::nullopt;
   const double x = dx + static_cast<double>(clamp_coordinate(offset_x + scale * glyph.x));
   const double y = dy + static_cast<double>(clamp_coordinate(offset_y + scale * glyph.y));
@@ -541,7 +541,7 @@ void composite_glyphs(cairo_t* cr, const MaskTarget& target, const FaceMap& face
     const std::optional<PlacedMask> placed =
         placed_mask(lookup, glyph, scale, offset_x, offset_y, target.dx, target.dy, cached, scratch);
     if (!placed) continue;
-    const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color), glyph.x, glyph.y, context);
+    const dozu_du::Rgba colour = glyph_colour(packed_to_rgba(glyph.color()), glyph.x, glyph.y, context);
     composite_mask(target, *placed->mask, placed->x, placed->y, colour);
   }
   cairo_surface_mark_dirty(cairo_get_group_target(cr));
@@ -572,8 +572,8 @@ float emboldening_width(float px, float cap) {
 
 void rasterize_glyph(cairo_t* cr, const FaceMap& faces, const velm_layout::PositionedGlyph& glyph,
                      const PaperContext& context, float scale, float offset_x, float offset_y) {
-  rasterize_glyphs(cr, faces, std::span<const velm_layout::PositionedGlyph>(&glyph, 1), context, scale, offset_x,
-                   offset_y);
+  rasterize_glyphs(cr, faces, std::span<const velm_layout::PositionedGlyph>(&glyph, 1), context, scale,
+                   offset_x, offset_y);
 }
 
 void set_glyph_mask_cache(bool on) { t_mask_cache = on; }

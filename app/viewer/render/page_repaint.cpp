@@ -68,7 +68,7 @@ velm_layout::LayoutPage marks_near_rows(const velm_layout::LayoutPage& page, std
                                    float scale) {
   velm_layout::LayoutPage near{{}, page.rects, page.images, page.shapes};
   for (const velm_layout::PositionedGlyph& glyph : page.glyphs) {
-    const float reach = kInkEms * static_cast<float>(glyph.size_half_pt) * 10.0f * scale + 2.0f;
+    const float reach = kInkEms * static_cast<float>(glyph.size_half_pt()) * 10.0f * scale + 2.0f;
     const float baseline = glyph.y * scale;
     // A position that is not a number keeps its glyph: it is painted (or
     // not) as the whole page paints it.

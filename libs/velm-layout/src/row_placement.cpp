@@ -243,11 +243,11 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     const float w = effective(piece);
     float y = baseline - static_cast<float>(piece.baseline_shift);
     if (lift) y = (*lift)(y);
-    const PositionedGlyph look{piece.font_key, 0, x, y, piece.render_size, piece.color};
-    append_mapped(page.glyphs, piece.glyphs.data(), piece.glyphs.size(), [look](const PieceGlyph& glyph) {
-      return PositionedGlyph{look.face_key, glyph.glyph_id,    look.x + glyph.x,
-                             look.y,        look.size_half_pt, look.color};
-    });
+    const GlyphLook look(piece.font_key, piece.render_size, piece.color);
+    append_mapped(page.glyphs, piece.glyphs.data(), piece.glyphs.size(),
+                  [look, x, y](const PieceGlyph& glyph) {
+                    return PositionedGlyph{look, glyph.glyph_id, x + glyph.x, y};
+                  });
     if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
     if (const RowImage* image = piece.image()) {
       page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,

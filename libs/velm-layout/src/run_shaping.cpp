@@ -111,15 +111,11 @@ PositionedRun position_glyphs(const velm_text::ShapedRun& shaped, FaceKey face_k
                            : static_cast<double>(size_half_points) * 10.0 / static_cast<double>(units_per_em);
   float pen = 0.0f;
   run.glyphs.reserve(shaped.glyphs.size());
+  const GlyphLook look(face_key, size_half_points, color);
   for (const velm_text::ShapedGlyph& glyph : shaped.glyphs) {
-    PositionedGlyph out{};
-    out.face_key = face_key;
-    out.glyph_id = glyph.glyph_id;
-    out.x = static_cast<float>(static_cast<double>(glyph.x_offset) * scale) + pen;
-    out.y = -static_cast<float>(static_cast<double>(glyph.y_offset) * scale);
-    out.size_half_pt = size_half_points;
-    out.color = color;
-    run.glyphs.push_back(std::move(out));
+    run.glyphs.emplace_back(look, glyph.glyph_id,
+                            static_cast<float>(static_cast<double>(glyph.x_offset) * scale) + pen,
+                            -static_cast<float>(static_cast<double>(glyph.y_offset) * scale));
     pen = pen + static_cast<float>(static_cast<double>(glyph.x_advance) * scale);
   }
   run.width = pen;

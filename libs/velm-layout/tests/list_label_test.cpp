@@ -105,8 +105,8 @@ TEST(ListLabels, EverySuffixPlacesTheTextAfterTheLabel) {
         EXPECT_FLOAT_EQ(run->end, 2000.0f);
         EXPECT_EQ(run->text_start, run->end);
         EXPECT_EQ(run->family, "DejaVu Sans");
-        EXPECT_EQ(run->glyphs.front().color, 0x0000FFu);
-        EXPECT_EQ(run->glyphs.front().size_half_pt, 32u);
+        EXPECT_EQ(run->glyphs.front().color(), 0x0000FFu);
+        EXPECT_EQ(run->glyphs.front().size_half_pt(), 32u);
         break;
     }
   }

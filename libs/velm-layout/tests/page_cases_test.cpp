@@ -90,7 +90,7 @@ TEST(PageCases, CapitalLetterIsNeverPrintedOver) {
   // The dropped letter starts the text; the margin's ends before the text.
   std::vector<float> capitals;
   for (const PositionedGlyph& glyph : layout.pages.front().glyphs) {
-    if (glyph.size_half_pt == 120) capitals.push_back(glyph.x);
+    if (glyph.size_half_pt() == 120) capitals.push_back(glyph.x);
   }
   ASSERT_EQ(capitals.size(), 2u);
   EXPECT_NEAR(capitals[0], kCaseTextLeft, 1.0f);
@@ -126,7 +126,7 @@ TEST(PageCases, HeaderLineIsAsTallAsItsPicture) {
   // more than half its size under the picture's foot.
   float second_line_baseline = 0;
   for (const PositionedGlyph& glyph : marks.glyphs) {
-    if (glyph.size_half_pt == 24) second_line_baseline = std::max(second_line_baseline, glyph.y);
+    if (glyph.size_half_pt() == 24) second_line_baseline = std::max(second_line_baseline, glyph.y);
   }
   ASSERT_GT(second_line_baseline, 0);
   EXPECT_GT(second_line_baseline, picture.y + picture.h + 12 * 20 / 2);

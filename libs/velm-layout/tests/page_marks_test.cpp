@@ -11,7 +11,8 @@ using velm_layout::FillRect;
 using velm_layout::PositionedGlyph;
 
 bool is_zero(const PositionedGlyph& g) {
-  return g.face_key.empty() && g.glyph_id == 0 && g.x == 0 && g.y == 0 && g.size_half_pt == 0 && g.color == 0;
+  return g.face_key().empty() && g.glyph_id == 0 && g.x == 0 && g.y == 0 && g.size_half_pt() == 0 &&
+         g.color() == 0;
 }
 
 bool is_zero(const FillRect& r) {

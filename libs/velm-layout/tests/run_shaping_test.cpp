@@ -44,10 +44,10 @@ TEST(RunShaping, DocumentTextInAResolvedFace) {
       shape_text_with_font(fonts, "DejaVu Sans", false, false, "Hello world", 24, 0x0000FF);
   ASSERT_TRUE(run);
   ASSERT_EQ(run->glyphs.size(), 11u);
-  EXPECT_EQ(run->glyphs[0].face_key, "DejaVuSans");
+  EXPECT_EQ(run->glyphs[0].face_key(), "DejaVuSans");
   EXPECT_EQ(run->glyphs[0].x, 0.0f);
   EXPECT_EQ(run->glyphs[1].x, 180.46875f);  // H advances 1540 units
-  EXPECT_EQ(run->glyphs[0].color, 0x0000FFu);
+  EXPECT_EQ(run->glyphs[0].color(), 0x0000FFu);
   EXPECT_NEAR(run->width, 1345.43f, 15.0f);  // kerning may move it a little
   EXPECT_TRUE(fonts.font_faces.contains("DejaVuSans"));
   std::optional<PositionedRun> empty = shape_text_with_font(fonts, "DejaVu Sans", false, false, "", 24, 0);
@@ -63,8 +63,8 @@ TEST(RunShaping, InterfaceTextInTheEmbeddedFaces) {
   const PositionedRun medium = shape_ui_text(fonts, "Open", 28, true, 0);
   ASSERT_EQ(regular.glyphs.size(), 4u);
   ASSERT_EQ(medium.glyphs.size(), 4u);
-  EXPECT_EQ(regular.glyphs[0].face_key, "Inter18pt-Regular");
-  EXPECT_EQ(medium.glyphs[0].face_key, "Inter18pt-Medium");
+  EXPECT_EQ(regular.glyphs[0].face_key(), "Inter18pt-Regular");
+  EXPECT_EQ(medium.glyphs[0].face_key(), "Inter18pt-Medium");
   EXPECT_GT(medium.width, regular.width);
   EXPECT_TRUE(fonts.font_faces.contains("Inter18pt-Medium"));
   EXPECT_TRUE(fonts.font_db.substitutions.empty());
@@ -79,7 +79,7 @@ TEST(RunShaping, MediumFallsBackToRegularWithoutTheMediumFace) {
                                              fonts::kInterfaceFamily, fonts::kInterfaceRegularName));
   const PositionedRun medium = shape_ui_text(fonts, "Open", 28, true, 0);
   ASSERT_FALSE(medium.glyphs.empty());
-  EXPECT_EQ(medium.glyphs[0].face_key, "Inter18pt-Regular");
+  EXPECT_EQ(medium.glyphs[0].face_key(), "Inter18pt-Regular");
   // Without the flag the medium face is never looked up.
   LayoutFonts plain;
   plain.font_db = fonts::load_font_files({});
@@ -320,7 +320,7 @@ TEST(LabelRunTest, SymbolFontBulletStaysWhenAFaceOfThatNameShowsIt) {
   EXPECT_EQ(label->text, in.text);
   EXPECT_EQ(label->family, "Symbol");
   ASSERT_EQ(label->glyphs.size(), 1u);
-  EXPECT_EQ(label->glyphs[0].face_key, "Symbol");
+  EXPECT_EQ(label->glyphs[0].face_key(), "Symbol");
   EXPECT_EQ(label->glyphs[0].glyph_id, 1u);
 }
 

@@ -15,8 +15,7 @@ bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b));
 bool same_strict(float a, float b) { return a == b; }
 
 bool same_glyph(const velm_layout::PositionedGlyph& a, const velm_layout::PositionedGlyph& b) {
-  return a.face_key == b.face_key && a.glyph_id == b.glyph_id && same(a.x, b.x) && same(a.y, b.y) &&
-         a.size_half_pt == b.size_half_pt && a.color == b.color;
+  return a.look == b.look && a.glyph_id == b.glyph_id && same(a.x, b.x) && same(a.y, b.y);
 }
 
 bool same_rect(const velm_layout::FillRect& a, const velm_layout::FillRect& b) {

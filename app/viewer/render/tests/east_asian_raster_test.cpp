@@ -77,8 +77,8 @@ TEST(EastAsianRaster, ChineseJapaneseAndKoreanWordsLeaveInkInTheirBoxes) {
       }
       ++glyphs;
       EXPECT_NE(glyph.glyph_id, 0u) << word;
-      ASSERT_TRUE(faces.contains(glyph.face_key)) << word;
-      const fonts::FontFace& face = *faces.at(glyph.face_key);
+      ASSERT_TRUE(faces.contains(glyph.face_key())) << word;
+      const fonts::FontFace& face = *faces.at(glyph.face_key());
       EXPECT_TRUE(face.has_han && face.has_kana && face.has_hangul) << word << " in " << face.info.family;
     }
     EXPECT_GT(glyphs, 0u) << word;

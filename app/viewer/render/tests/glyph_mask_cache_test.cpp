@@ -75,9 +75,9 @@ TEST(GlyphMaskCache, CachedGlyphsAreTheBytesOfGlyphsDrawnAfresh) {
   std::set<std::string> keys;
   bool cjk = false;
   for (const velm_layout::PositionedGlyph& glyph : page.laid.pages[0].glyphs) {
-    keys.insert(glyph.face_key.str());
-    const auto face = page.faces.find(glyph.face_key);
-    ASSERT_NE(face, page.faces.end()) << glyph.face_key.str();
+    keys.insert(glyph.face_key().str());
+    const auto face = page.faces.find(glyph.face_key());
+    ASSERT_NE(face, page.faces.end()) << glyph.face_key().str();
     cjk = cjk || face->second->has_han;
   }
   EXPECT_GE(keys.size(), 8u);

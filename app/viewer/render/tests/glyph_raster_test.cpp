@@ -156,7 +156,7 @@ TEST(GlyphRaster, GlyphsThatCannotBeDrawnLeaveNoMark) {
        }) {
     Pixmap pixmap = white(60, 60);
     rasterize_glyph(pixmap, faces, glyph, context, 0.1f, 0, 0);
-    EXPECT_EQ(coverage(pixmap, {}).touched, 0u) << glyph.face_key.str() << " " << glyph.glyph_id;
+    EXPECT_EQ(coverage(pixmap, {}).touched, 0u) << glyph.face_key().str() << " " << glyph.glyph_id;
   }
   fonts::FaceInfo info;
   info.face_key = "Broken";

@@ -65,16 +65,17 @@ Document seven_pages() {
     velm_layout::LayoutPage page;
     page.rects.push_back(velm_layout::FillRect{1, 0x30C0F0u + p, 100.0f + 37.0f * p, 200, 900, 300, 1});
     page.rects.push_back(velm_layout::FillRect{0, 0, 150, 3500, 2500, 5, 0});
-    if (p % 2 == 0) page.images.push_back(velm_layout::PlacedImage{7, 1800.5f, 600.25f + 11.0f * p, 700, 500, 0});
+    if (p % 2 == 0)
+      page.images.push_back(velm_layout::PlacedImage{7, 1800.5f, 600.25f + 11.0f * p, 700, 500, 0});
     for (std::uint32_t line = 0; line < 12; ++line) {
       for (std::uint32_t i = 0; i < 20; ++i) {
-        velm_layout::PositionedGlyph glyph{};
-        glyph.face_key = (line + p) % 3 == 0 ? "Sans Bold" : "Sans";
-        glyph.glyph_id = 36 + (i * 7 + line + p) % 58;  // letters and digits
-        glyph.x = 150.0f + 131.3f * static_cast<float>(i) + 3.7f * static_cast<float>(p);
-        glyph.y = 1200.0f + 210.0f * static_cast<float>(line) + 0.4f * static_cast<float>(p);
-        glyph.size_half_pt = 16 + 4 * ((line + p) % 6);
-        glyph.color = i % 5 == 0 ? 0x2020C0u : 0x000000u;
+        const velm_layout::PositionedGlyph glyph{
+            (line + p) % 3 == 0 ? "Sans Bold" : "Sans",
+            36 + (i * 7 + line + p) % 58,  // letters and digits
+            150.0f + 131.3f * static_cast<float>(i) + 3.7f * static_cast<float>(p),
+            1200.0f + 210.0f * static_cast<float>(line) + 0.4f * static_cast<float>(p),
+            16 + 4 * ((line + p) % 6),
+            i % 5 == 0 ? 0x2020C0u : 0x000000u};
         page.glyphs.push_back(glyph);
       }
     }

@@ -66,7 +66,7 @@ std::optional<std::size_t> shape_doc_run(TextEngine& engine, std::string_view te
       velm_layout::shape_text_with_font(engine.fonts, key.family, key.bold, key.italic, text, key.size, 0);
   if (!shaped) return std::nullopt;
   engine.faces = velm_layout::snapshot_font_faces(engine.fonts);
-  std::string face_key = shaped->glyphs.empty() ? std::string() : shaped->glyphs.front().face_key.str();
+  std::string face_key = shaped->glyphs.empty() ? std::string() : shaped->glyphs.front().face_key().str();
   if (!engine.reported_fonts.contains(key)) {
     engine.reported_fonts.insert(key);
     if (const auto line = font_substitution_line(key, face_key)) std::fputs(line->c_str(), stderr);

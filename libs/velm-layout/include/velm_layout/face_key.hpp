@@ -3,7 +3,7 @@
 // page holds thousands of glyphs in a handful of faces, so the key is the
 // 32-bit number of the one shared copy of its text: copied and compared like
 // an integer, read like a string. Four bytes rather than a pointer's eight
-// keep a positioned glyph at 24 bytes, and every relayout moves glyphs by
+// keep run boxes and glyph looks small, and every relayout moves them by
 // the thousand.
 
 #include <cstddef>

@@ -12,23 +12,34 @@
 #include <vector>
 
 #include "velm_layout/face_key.hpp"
+#include "velm_layout/glyph_look.hpp"
 #include "velm_layout/run_props.hpp"
 
 namespace velm_layout {
 
 // The marks below have no member initialisers: `T{}`, `resize` and an
 // aggregate's missing fields still give zeros, but a bare `T t;` is unset.
+// A glyph's face, size and colour are one shared look (see `GlyphLook`).
 struct PositionedGlyph {
-  FaceKey face_key;  // key of the face in the context's face map
+  GlyphLook look;  // face, size and colour
   std::uint32_t glyph_id;
   float x;  // pen position of the glyph origin, y on the baseline
   float y;
-  std::uint32_t size_half_pt;
-  PackedRgb color;
+
+  PositionedGlyph() = default;
+  PositionedGlyph(GlyphLook look, std::uint32_t glyph_id, float x, float y)
+      : look(look), glyph_id(glyph_id), x(x), y(y) {}
+  PositionedGlyph(FaceKey face_key, std::uint32_t glyph_id, float x, float y, std::uint32_t size_half_pt,
+                  PackedRgb color)
+      : look(face_key, size_half_pt, color), glyph_id(glyph_id), x(x), y(y) {}
+
+  FaceKey face_key() const { return look.face_key(); }  // key of the face in the context's face map
+  std::uint32_t size_half_pt() const { return look.size_half_pt(); }
+  PackedRgb color() const { return look.color(); }
   bool operator==(const PositionedGlyph&) const = default;
 };
 // Pages hold thousands and every relayout copies and shifts them.
-static_assert(sizeof(PositionedGlyph) == 24, "a positioned glyph grew");
+static_assert(sizeof(PositionedGlyph) == 16, "a positioned glyph grew");
 
 struct FillRect {
   std::uint8_t has_color;

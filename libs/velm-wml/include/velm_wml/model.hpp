@@ -351,19 +351,21 @@ enum class TblPrKind : std::uint8_t {
   TblLook
 };
 
+// The larger parts of table, row and cell properties on the heap: a long
+// document holds a record per table, row and cell, and most leave them out.
 struct WmlTblPr {
   std::vector<OrderEntry<TblPrKind>> order;
   std::optional<std::string> tblStyle;
-  std::optional<WmlTblpPr> tblpPr;
+  velm_base::HeapOptional<WmlTblpPr> tblpPr;
   std::optional<std::string> tblOverlap;
   std::optional<WmlWidth> tblW;
   std::optional<WmlJc> jc;
   std::optional<WmlWidth> tblCellSpacing, tblInd;
-  std::optional<WmlBorderGroup> tblBorders;
-  std::optional<WmlShading> shd;
+  velm_base::HeapOptional<WmlBorderGroup> tblBorders;
+  velm_base::HeapOptional<WmlShading> shd;
   std::optional<std::string> tblLayout;
-  std::optional<WmlMargins> tblCellMar;
-  std::optional<WmlTblLook> tblLook;
+  velm_base::HeapOptional<WmlMargins> tblCellMar;
+  velm_base::HeapOptional<WmlTblLook> tblLook;
   std::vector<KeptChild> kept;
   std::vector<WmlKeptProperty<TblPrKind>> kept_values;
   ResolvedElement rest;
@@ -421,9 +423,9 @@ struct WmlTcPr {
   std::optional<WmlWidth> tcW;
   std::optional<std::string> gridSpan, vMerge;
   velm_base::HeapOptional<WmlBorderGroup> tcBorders;
-  std::optional<WmlShading> shd;
+  velm_base::HeapOptional<WmlShading> shd;
   std::optional<std::string> noWrap;
-  std::optional<WmlMargins> tcMar;
+  velm_base::HeapOptional<WmlMargins> tcMar;
   std::optional<std::string> textDirection, vAlign, hideMark;
   std::vector<KeptChild> kept;
   std::vector<WmlKeptProperty<TcPrKind>> kept_values;
@@ -466,7 +468,7 @@ struct WmlCell {
 
 struct WmlRow {
   std::vector<std::pair<std::uint32_t, WmlCell>> cells;
-  std::optional<WmlTrPr> tr_pr;
+  velm_base::HeapOptional<WmlTrPr> tr_pr;
   std::optional<NodeId> tbl_pr_ex;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
@@ -625,5 +627,14 @@ std::vector<const WmlAnchor*> paragraph_drawings(const WmlParagraph& paragraph);
 // alternate content, in paragraphs, hyperlinks and table cells, and those of
 // the text boxes of these, after the drawing that holds them.
 std::vector<const WmlAnchor*> anchors_of(const std::vector<std::pair<std::uint32_t, WmlBlock>>& blocks);
+
+// A long document holds these by the ten thousand; a part most of them leave
+// out belongs on the heap (`velm_base::HeapOptional`), not inline.
+static_assert(sizeof(WmlPPr) <= 400, "paragraph properties grew: hold the new part on the heap");
+static_assert(sizeof(WmlSection) <= 256, "section properties grew: hold the new part on the heap");
+static_assert(sizeof(WmlBlock) <= 256, "a body block grew: hold the new part on the heap");
+static_assert(sizeof(WmlTblPr) <= 720, "table properties grew: hold the new part on the heap");
+static_assert(sizeof(WmlTcPr) <= 560, "cell properties grew: hold the new part on the heap");
+static_assert(sizeof(WmlRow) <= 128, "a table row grew: hold the new part on the heap");
 
 }  // namespace velm_wml

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <velm_base/colour.hpp>
+#include <velm_base/heap_optional.hpp>
 #include <velm_wml/frame_pr.hpp>
 #include <velm_xmltree/node.hpp>
 
@@ -287,8 +288,10 @@ enum class SectPrKind : std::uint8_t { PgSz, PgMar };
 
 struct WmlSection {
   std::vector<OrderEntry<SectPrKind>> order;
-  std::optional<WmlPgSz> pg_sz;
-  std::optional<WmlPgMar> pg_mar;
+  // The page size and margins on the heap: a section record is one of the
+  // kinds a body block holds, and would make every block as large.
+  velm_base::HeapOptional<WmlPgSz> pg_sz;
+  velm_base::HeapOptional<WmlPgMar> pg_mar;
   // Read from kept children, which the writer copies as they stand (the
   // editor never changes them): the header and footer references in source
   // order, and the `val` of the last `type` (none when it has none).
@@ -403,17 +406,19 @@ struct WmlParaBorders : ParaBorderEdges<WmlBorder> {
 // The typed children of paragraph properties.
 enum class PPrKind : std::uint8_t { PStyle, Jc, Spacing, Ind, SectPr, NumPr, Tabs, PBdr, RPr };
 
+// The larger parts on the heap: a long document holds a record per styled
+// paragraph, and most leave most parts out.
 struct WmlPPr {
   std::vector<OrderEntry<PPrKind>> order;
   std::optional<std::string> pStyle;
   std::optional<WmlJc> jc;
-  std::optional<WmlSpacing> spacing;
-  std::optional<WmlInd> ind;
-  std::optional<WmlSection> sectPr;
+  velm_base::HeapOptional<WmlSpacing> spacing;
+  velm_base::HeapOptional<WmlInd> ind;
+  velm_base::HeapOptional<WmlSection> sectPr;
   std::optional<WmlNumPr> numPr;
   std::optional<std::vector<WmlTabStop>> tabs;
-  std::optional<WmlParaBorders> pBdr;
-  std::optional<WmlRPr> rPr;
+  velm_base::HeapOptional<WmlParaBorders> pBdr;
+  velm_base::HeapOptional<WmlRPr> rPr;
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;

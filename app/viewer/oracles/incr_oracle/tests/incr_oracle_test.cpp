@@ -74,7 +74,10 @@ TEST(LayoutDifference, FirstDifferenceInCheckOrder) {
       {[](velm_layout::DocLayout& l) { l.pages[0].glyphs[0].x = 101; },
        "p0 glyph0: (7,101.00,200.25) vs (7,100.50,200.25)"},
       // A colour the message does not show still differs.
-      {[](velm_layout::DocLayout& l) { l.pages[0].glyphs[0].color = 1; },
+      {[](velm_layout::DocLayout& l) {
+         velm_layout::PositionedGlyph& glyph = l.pages[0].glyphs[0];
+         glyph.look = velm_layout::GlyphLook(glyph.face_key(), glyph.size_half_pt(), 1);
+       },
        "p0 glyph0: (7,100.50,200.25) vs (7,100.50,200.25)"},
       {[](velm_layout::DocLayout& l) { l.pages[0].rects[0].h = 1; }, "p0 rect0"},
       {[](velm_layout::DocLayout& l) { l.pages[0].images[0].drawing_id = 4; }, "p0 image0"},
