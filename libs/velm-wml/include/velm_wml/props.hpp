@@ -423,7 +423,7 @@ struct WmlPPr {
   ResolvedElement rest;
   NodeId node = kNoNode;
   // Read from the last kept `framePr` child, which the writer copies.
-  std::optional<WmlFramePr> framePr;
+  velm_base::HeapOptional<WmlFramePr> framePr;
 };
 
 // The attributes of a border or page-margin element held only as XML, by
