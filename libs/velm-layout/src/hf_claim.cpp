@@ -14,7 +14,7 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 
-#include "control_blocks.hpp"
+#include <velm_wml/control_blocks.hpp>
 #include "velm_base/env_switch.hpp"
 #include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "control_blocks.hpp"
+#include <velm_wml/control_blocks.hpp>
 #include "floats.hpp"
 #include "line_builder.hpp"
 #include "overloaded.hpp"

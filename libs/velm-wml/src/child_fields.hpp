@@ -117,7 +117,7 @@ bool read_flag(const FieldOf<Member, Kind>&, RecordOf<Member>& record, ChildRead
 }
 template <auto Member, class Kind>
 void write_flag(const FieldOf<Member, Kind>& field, const RecordOf<Member>& record, const ChildWrite& to) {
-  if (const auto& value = record.*Member) write_val_element(to.prefix, field.name, *value, to.out);
+  if (const auto& value = record.*Member) write_val_element(to.prefix, field.name, text_of(*value), to.out);
 }
 
 // An on/off toggle: an absent value is on.

@@ -1,7 +1,5 @@
 // Tables: the table, grid, row and cell readers and their property records.
 
-#include <velm_base/number.hpp>
-
 #include <velm_wml/props_by_name.hpp>
 #include <velm_wml/serialize.hpp>
 
@@ -165,6 +163,9 @@ void read_kept_cell_values(const XmlTree& tree, WmlTcPr& pr) {
                                          : local == "vMerge" ? TcPrKind::VMerge
                                                              : TcPrKind::VAlign;
                             value.val = xt::attr_value(view, "val");
+                            if (value.kind == TcPrKind::GridSpan && value.val) value.grid_span = *value.val;
+                            if (value.kind == TcPrKind::VMerge) value.cell_merge = value.val.value_or("");
+                            if (value.kind == TcPrKind::VAlign && value.val) value.cell_align = *value.val;
                           } else if (local == "tcW") {
                             value.kind = TcPrKind::TcW;
                             value.width = detail::read_attr_record(view, detail::kWidthAttrs);
@@ -220,10 +221,8 @@ WmlCell& WmlCell::operator=(WmlCell&&) noexcept = default;
 WmlCell::~WmlCell() = default;
 
 std::uint64_t grid_span(const std::optional<WmlTcPr>& tc_pr) {
-  if (!tc_pr || !tc_pr->gridSpan) return 1;
-  const auto value = velm_base::parse_unsigned_u64(*tc_pr->gridSpan);
-  if (!value || *value == 0) return 1;
-  return std::min<std::uint64_t>(*value, 63);
+  const auto value = tc_pr && tc_pr->gridSpan ? tc_pr->gridSpan->value() : std::nullopt;
+  return value ? std::min<std::uint64_t>(*value, 63) : 1;
 }
 
 namespace {

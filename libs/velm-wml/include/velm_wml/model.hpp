@@ -283,6 +283,11 @@ struct WmlParagraph {
 // ---------------------------------------------------------------------------
 // Tables
 
+// A cell's column span, read as a count (`parse_grid_span`).
+using WmlGridSpan = WmlKeyword<std::uint64_t, parse_grid_span>;
+using WmlCellMerge = WmlKeyword<CellMerge, parse_cell_merge>;
+using WmlCellAlign = WmlKeyword<CellAlign, parse_cell_align>;
+
 // A table, row or cell property child that the typed reader left to the
 // writer to copy (a repeated child, an attribute it does not know, a `start`
 // or `end` side), read once where the document enters the model so that its
@@ -297,6 +302,11 @@ struct WmlKeptProperty {
   std::optional<WmlShading> shading;
   std::vector<std::pair<BorderSide, WmlBorder>> borders;
   std::vector<std::pair<MarginSide, WmlWidth>> margins;
+  // `val` read as the cell property of the same name reads it (an absent
+  // `val` of `vMerge` as the empty text).
+  std::optional<WmlGridSpan> grid_span;
+  std::optional<WmlCellMerge> cell_merge;
+  std::optional<WmlCellAlign> cell_align;
 };
 
 struct WmlTblpPr {
@@ -392,12 +402,15 @@ enum class TcPrKind : std::uint8_t {
 struct WmlTcPr {
   std::vector<OrderEntry<TcPrKind>> order;
   std::optional<WmlWidth> tcW;
-  std::optional<std::string> gridSpan, vMerge;
+  std::optional<WmlGridSpan> gridSpan;
+  std::optional<WmlCellMerge> vMerge;
   velm_base::HeapOptional<WmlBorderGroup> tcBorders;
   std::optional<WmlShading> shd;
   std::optional<std::string> noWrap;
   std::optional<WmlMargins> tcMar;
-  std::optional<std::string> textDirection, vAlign, hideMark;
+  std::optional<std::string> textDirection;
+  std::optional<WmlCellAlign> vAlign;
+  std::optional<std::string> hideMark;
   std::vector<KeptChild> kept;
   std::vector<WmlKeptProperty<TcPrKind>> kept_values;
   ResolvedElement rest;
