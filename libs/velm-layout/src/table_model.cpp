@@ -44,7 +44,7 @@ std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, 
                                                   OwnBorderSides& own) {
   model.jc = velm_wml::placement_of(pr.jc);
   if (pr.tblInd) model.indent = is_dxa_or_untyped(pr.tblInd->type) ? length_or_zero(pr.tblInd->w) : 0.0f;
-  model.fixed = pr.tblLayout && *pr.tblLayout == "fixed";
+  model.fixed = pr.tblLayout && pr.tblLayout->value() == velm_wml::TableLayout::Fixed;
   if (pr.tblW) {
     // An untyped typed width still records its value; only a kept one does not.
     model.width = length_or_zero(pr.tblW->w);
@@ -128,14 +128,13 @@ void read_kept_table_props(const velm_wml::WmlTblPr& pr, TableModel& model,
   for (const auto& kept : pr.kept_values) {
     switch (kept.kind) {
       case TblPrKind::Jc:
-        model.jc =
-            velm_wml::placement_of(kept.val ? std::optional<velm_wml::WmlJc>(*kept.val) : std::nullopt);
+        model.jc = velm_wml::placement_of(kept.jc);
         break;
       case TblPrKind::TblInd:
         if (kept.width && is_dxa_or_untyped(kept.width->type)) model.indent = length_or_zero(kept.width->w);
         break;
       case TblPrKind::TblLayout:
-        model.fixed = kept.val && *kept.val == "fixed";
+        model.fixed = kept.table_layout && kept.table_layout->value() == velm_wml::TableLayout::Fixed;
         break;
       case TblPrKind::TblW:
         if (kept.width) set_table_width(model, *kept.width);

@@ -84,9 +84,10 @@ CellMargins cell_margins_from_kept(
   return margins;
 }
 
-HeightRule height_rule_of(const std::optional<std::string>& h_rule) {
-  if (h_rule && *h_rule == "auto") return HeightRule::Auto;
-  if (h_rule && *h_rule == "exact") return HeightRule::Exact;
+HeightRule height_rule_of(const std::optional<velm_wml::WmlRowHeightRule>& h_rule) {
+  const auto value = h_rule ? h_rule->value() : std::nullopt;
+  if (value == velm_wml::RowHeightRule::Auto) return HeightRule::Auto;
+  if (value == velm_wml::RowHeightRule::Exact) return HeightRule::Exact;
   return HeightRule::AtLeast;
 }
 

@@ -45,7 +45,8 @@ CellMargins cell_margins_from_model(const velm_wml::WmlMargins& margins);
 CellMargins cell_margins_from_kept(
     const std::vector<std::pair<velm_wml::MarginSide, velm_wml::WmlWidth>>& sides);
 
-HeightRule height_rule_of(const std::optional<std::string>& h_rule);
+// `hRule`: "auto" and "exact"; anything else, and none, is at least.
+HeightRule height_rule_of(const std::optional<velm_wml::WmlRowHeightRule>& h_rule);
 // `vMerge`: none when missing or an unknown word.
 VMerge vmerge_of(const std::optional<velm_wml::WmlCellMerge>& merge);
 

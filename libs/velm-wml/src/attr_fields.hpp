@@ -62,20 +62,25 @@ struct AttrField {
   }
 };
 
+// The record and value types of an optional member.
 template <class Member>
-struct KeywordMember;
-template <class Record, class Keyword>
-struct KeywordMember<std::optional<Keyword> Record::*> {
+struct MemberTraits;
+template <class Record, class Value>
+struct MemberTraits<std::optional<Value> Record::*> {
   using RecordType = Record;
-  using KeywordType = Keyword;
+  using ValueType = Value;
 };
-
+template <class Record, class Value>
+struct MemberTraits<velm_base::HeapOptional<Value> Record::*> {
+  using RecordType = Record;
+  using ValueType = Value;
+};
 // The attribute `field_name` held in the keyword member `Member`.
 template <auto Member>
 constexpr auto keyword_attr(std::string_view field_name) {
-  using Traits = KeywordMember<decltype(Member)>;
+  using Traits = MemberTraits<decltype(Member)>;
   using Record = typename Traits::RecordType;
-  using Keyword = typename Traits::KeywordType;
+  using Keyword = typename Traits::ValueType;
   return AttrField<Record>(
       field_name,
       [](Record& record, std::optional<std::string> value) {
@@ -167,7 +172,7 @@ inline constexpr AttrField<WmlTblLook> kTblLookAttrs[] = {
     {"noVBand", &WmlTblLook::noVBand},
 };
 
-inline constexpr AttrField<WmlTrHeight> kTrHeightAttrs[] = {{"hRule", &WmlTrHeight::hRule},
+inline constexpr AttrField<WmlTrHeight> kTrHeightAttrs[] = {keyword_attr<&WmlTrHeight::hRule>("hRule"),
                                                             {"val", &WmlTrHeight::val}};
 
 // The record from an entered element's main-namespace attributes; none when

@@ -52,18 +52,6 @@ struct ChildField {
   bool inserted = true;
 };
 
-template <class Member>
-struct MemberTraits;
-template <class Record, class Value>
-struct MemberTraits<std::optional<Value> Record::*> {
-  using RecordType = Record;
-  using ValueType = Value;
-};
-template <class Record, class Value>
-struct MemberTraits<velm_base::HeapOptional<Value> Record::*> {
-  using RecordType = Record;
-  using ValueType = Value;
-};
 template <auto Member>
 using RecordOf = typename MemberTraits<decltype(Member)>::RecordType;
 template <auto Member>

@@ -135,9 +135,11 @@ void read_kept_table_values(const XmlTree& tree, WmlTblPr& pr) {
                           if (local == "jc" || local == "tblStyle") {
                             value.kind = local == "jc" ? TblPrKind::Jc : TblPrKind::TblStyle;
                             value.val = xt::attr_value(view, "val");
+                            if (value.kind == TblPrKind::Jc && value.val) value.jc = *value.val;
                           } else if (local == "tblLayout") {
                             value.kind = TblPrKind::TblLayout;
                             value.val = xt::attr_value(view, "type");
+                            if (value.val) value.table_layout = *value.val;
                           } else if (local == "tblW" || local == "tblInd") {
                             value.kind = local == "tblW" ? TblPrKind::TblW : TblPrKind::TblInd;
                             value.width = detail::read_attr_record(view, detail::kWidthAttrs);

@@ -36,6 +36,19 @@ std::optional<CellAlign> parse_cell_align(std::string_view text) noexcept {
   return std::nullopt;
 }
 
+std::optional<RowHeightRule> parse_row_height_rule(std::string_view text) noexcept {
+  if (text == "auto") return RowHeightRule::Auto;
+  if (text == "atLeast") return RowHeightRule::AtLeast;
+  if (text == "exact") return RowHeightRule::Exact;
+  return std::nullopt;
+}
+
+std::optional<TableLayout> parse_table_layout(std::string_view text) noexcept {
+  if (text == "fixed") return TableLayout::Fixed;
+  if (text == "autofit") return TableLayout::Autofit;
+  return std::nullopt;
+}
+
 std::optional<std::uint64_t> parse_grid_span(std::string_view text) noexcept {
   const auto value = velm_base::parse_unsigned_u64(text);
   if (!value || *value == 0) return std::nullopt;

@@ -11,6 +11,7 @@ namespace {
 
 using namespace velm_wml;
 using wml_test::document;
+using wml_test::first_table;
 using wml_test::load;
 
 template <class Value>
@@ -57,6 +58,15 @@ TEST(WmlValueWords, WordsAreComparedExactly) {
                                              {"bottom", CellAlign::Bottom},
                                              {"middle", std::nullopt},
                                              {"Bottom", std::nullopt}});
+  expect_words<RowHeightRule, parse_row_height_rule>({{"auto", RowHeightRule::Auto},
+                                                      {"atLeast", RowHeightRule::AtLeast},
+                                                      {"exact", RowHeightRule::Exact},
+                                                      {"Exact", std::nullopt},
+                                                      {"", std::nullopt}});
+  expect_words<TableLayout, parse_table_layout>({{"fixed", TableLayout::Fixed},
+                                                 {"autofit", TableLayout::Autofit},
+                                                 {"Fixed", std::nullopt},
+                                                 {"auto", std::nullopt}});
   expect_words<std::uint64_t, parse_grid_span>({{"3", 3u},
                                                 {"+4", 4u},
                                                 {"64", 64u},
@@ -67,15 +77,6 @@ TEST(WmlValueWords, WordsAreComparedExactly) {
                                                 {" 2", std::nullopt},
                                                 {"-1", std::nullopt},
                                                 {"99999999999999999999999", std::nullopt}});
-}
-
-const WmlTable& only_table(const wml_test::Loaded& loaded) {
-  for (const auto& [position, block] : wml_test::blocks(loaded)) {
-    if (const auto* table = std::get_if<WmlTable>(&block)) return *table;
-  }
-  static const WmlTable none;
-  ADD_FAILURE() << "no table";
-  return none;
 }
 
 // Typed cell properties and the repeated (kept) ones read the same words to
@@ -91,7 +92,7 @@ TEST(WmlTableRead, CellWordsAndWidthUnitsAreTypedWhereTheyEnter) {
       "w:val=\"restart\"/><w:vMerge/>"
       "<w:vAlign w:val=\"top\"/><w:vAlign w:val=\"center\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>";
   auto loaded = load(document(source));
-  const auto& table = only_table(loaded);
+  const auto& table = first_table(loaded);
   ASSERT_TRUE(table.tbl_pr && table.tbl_pr->tblW && table.tbl_pr->tblInd);
   EXPECT_EQ(table.tbl_pr->tblW->type->value(), WidthType::Pct);
   EXPECT_EQ(table.tbl_pr->tblInd->type, "Dxa");
@@ -127,6 +128,38 @@ TEST(WmlTableRead, CellWordsAndWidthUnitsAreTypedWhereTheyEnter) {
   EXPECT_EQ(third.kept_values[1].cell_merge->value(), CellMerge::Continue);
   EXPECT_EQ(third.kept_values[2].kind, TcPrKind::VAlign);
   EXPECT_EQ(third.kept_values[2].cell_align->value(), CellAlign::Center);
+
+  std::string out;
+  write_table(loaded.tree, table, out);
+  EXPECT_EQ(out, source);
+}
+
+// Table and row words, typed and kept alike.
+TEST(WmlTableRead, LayoutHeightRuleAndKeptAlignmentAreTyped) {
+  const std::string source =
+      "<w:tbl><w:tblPr><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/><w:jc w:val=\"end\"/>"
+      "<w:tblLayout w:type=\"autofit\"/><w:tblLayout/></w:tblPr>"
+      "<w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:trHeight w:hRule=\"wide\"/></w:trPr>"
+      "<w:tc><w:p/></w:tc></w:tr></w:tbl>";
+  auto loaded = load(document(source));
+  const auto& table = first_table(loaded);
+  ASSERT_TRUE(table.tbl_pr && table.tbl_pr->tblLayout);
+  EXPECT_EQ(table.tbl_pr->tblLayout->value(), TableLayout::Fixed);
+  const auto& kept = table.tbl_pr->kept_values;
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_EQ(kept[0].kind, TblPrKind::Jc);
+  ASSERT_TRUE(kept[0].jc);
+  EXPECT_EQ(kept[0].jc->value(), Justify::End);
+  EXPECT_EQ(kept[1].table_layout->value(), TableLayout::Autofit);
+  EXPECT_EQ(kept[2].kind, TblPrKind::TblLayout);
+  EXPECT_FALSE(kept[2].table_layout);
+
+  const auto& tr_pr = table.rows.at(0).second.tr_pr;
+  ASSERT_TRUE(tr_pr && tr_pr->trHeight && tr_pr->trHeight->hRule);
+  EXPECT_EQ(tr_pr->trHeight->hRule->value(), RowHeightRule::Exact);
+  ASSERT_EQ(tr_pr->kept_heights.size(), 1u);
+  EXPECT_EQ(tr_pr->kept_heights[0].hRule, "wide");
+  EXPECT_FALSE(tr_pr->kept_heights[0].hRule->value());
 
   std::string out;
   write_table(loaded.tree, table, out);

@@ -287,6 +287,8 @@ struct WmlParagraph {
 using WmlGridSpan = WmlKeyword<std::uint64_t, parse_grid_span>;
 using WmlCellMerge = WmlKeyword<CellMerge, parse_cell_merge>;
 using WmlCellAlign = WmlKeyword<CellAlign, parse_cell_align>;
+using WmlRowHeightRule = WmlKeyword<RowHeightRule, parse_row_height_rule>;
+using WmlTableLayout = WmlKeyword<TableLayout, parse_table_layout>;
 
 // A table, row or cell property child that the typed reader left to the
 // writer to copy (a repeated child, an attribute it does not know, a `start`
@@ -302,8 +304,10 @@ struct WmlKeptProperty {
   std::optional<WmlShading> shading;
   std::vector<std::pair<BorderSide, WmlBorder>> borders;
   std::vector<std::pair<MarginSide, WmlWidth>> margins;
-  // `val` read as the cell property of the same name reads it (an absent
-  // `val` of `vMerge` as the empty text).
+  // `val` (`type` for `tblLayout`) read as the property of the same name
+  // reads it (an absent `val` of `vMerge` as the empty text).
+  std::optional<WmlJc> jc;
+  std::optional<WmlTableLayout> table_layout;
   std::optional<WmlGridSpan> grid_span;
   std::optional<WmlCellMerge> cell_merge;
   std::optional<WmlCellAlign> cell_align;
@@ -344,7 +348,7 @@ struct WmlTblPr {
   std::optional<WmlWidth> tblCellSpacing, tblInd;
   std::optional<WmlBorderGroup> tblBorders;
   std::optional<WmlShading> shd;
-  std::optional<std::string> tblLayout;
+  std::optional<WmlTableLayout> tblLayout;
   std::optional<WmlMargins> tblCellMar;
   std::optional<WmlTblLook> tblLook;
   std::vector<KeptChild> kept;
@@ -355,7 +359,7 @@ struct WmlTblPr {
 
 struct WmlTrHeight {
   std::optional<WmlMeasure> val;
-  std::optional<std::string> hRule;
+  std::optional<WmlRowHeightRule> hRule;
 };
 
 // The typed children of row properties.

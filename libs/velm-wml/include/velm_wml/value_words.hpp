@@ -31,6 +31,16 @@ std::optional<CellMerge> parse_cell_merge(std::string_view text) noexcept;
 enum class CellAlign : std::uint8_t { Top, Center, Both, Bottom };
 std::optional<CellAlign> parse_cell_align(std::string_view text) noexcept;
 
+// A row height's `hRule`: "auto", "atLeast" and "exact"; words are compared
+// exactly, none for any other.
+enum class RowHeightRule : std::uint8_t { Auto, AtLeast, Exact };
+std::optional<RowHeightRule> parse_row_height_rule(std::string_view text) noexcept;
+
+// A table's `tblLayout` `type`: "fixed" and "autofit"; words are compared
+// exactly, none for any other.
+enum class TableLayout : std::uint8_t { Fixed, Autofit };
+std::optional<TableLayout> parse_table_layout(std::string_view text) noexcept;
+
 // A cell's `gridSpan`: the columns it covers, read as an unsigned decimal
 // (digits with an optional "+"); none for 0 and for anything unreadable.
 // Readers apply their own upper limit.
