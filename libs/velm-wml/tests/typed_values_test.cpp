@@ -139,7 +139,7 @@ TEST(WmlTableRead, LayoutHeightRuleAndKeptAlignmentAreTyped) {
   const std::string source =
       "<w:tbl><w:tblPr><w:jc w:val=\"center\"/><w:tblLayout w:type=\"fixed\"/><w:jc w:val=\"end\"/>"
       "<w:tblLayout w:type=\"autofit\"/><w:tblLayout/></w:tblPr>"
-      "<w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/><w:trHeight w:hRule=\"wide\"/></w:trPr>"
+      "<w:tr><w:trPr><w:trHeight w:hRule=\"exact\" w:val=\"400\"/><w:trHeight w:hRule=\"wide\"/></w:trPr>"
       "<w:tc><w:p/></w:tc></w:tr></w:tbl>";
   auto loaded = load(document(source));
   const auto& table = first_table(loaded);
@@ -244,20 +244,28 @@ TEST(WmlFootnotesRead, APartThatIsNoFootnotesPartGivesNone) {
   EXPECT_TRUE(empty->notes.empty());
 }
 
+// The blocks of a document's body, its content controls opened; the
+// document and body elements entered first, as a part's reader enters them.
+std::vector<std::pair<std::uint32_t, WmlBlock>> body_blocks_opening_controls(std::string text) {
+  std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
+  auto tree = wml_test::parse(std::move(text));
+  if (!tree.root) return blocks;
+  WmlReader reader = make_plain_reader(tree);
+  const auto root = enter_element(reader, *tree.root);
+  for (const auto& child : tree.children_of(*tree.root)) {
+    if (!child.is_element()) continue;
+    const auto body = enter_element(reader, child.node);
+    if (root && body) read_blocks_opening_controls(reader, child.node, blocks);
+  }
+  return blocks;
+}
+
 TEST(WmlControlBlocks, AControlsBlocksStandWhereTheControlStands) {
   const std::string body =
       "<w:p/><w:sdt><w:sdtPr/><w:sdtContent><w:p/><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"
       "<w:sdt><w:sdtContent><w:p/></w:sdtContent></w:sdt></w:sdtContent></w:sdt>"
       "<x:sdt xmlns:x=\"urn:x\"><w:sdtContent><w:p/></w:sdtContent></x:sdt><w:p/>";
-  auto tree = wml_test::parse(document(body));
-  WmlReader reader = make_plain_reader(tree);
-  // The body element: the root's only element child.
-  NodeId body_node{};
-  for (const auto& child : tree.children_of(*tree.root)) {
-    if (child.is_element()) body_node = child.node;
-  }
-  std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
-  read_blocks_opening_controls(reader, body_node, blocks);
+  const auto blocks = body_blocks_opening_controls(document(body));
   // The first paragraph, the control's paragraph, table and nested control's
   // paragraph, and the last paragraph; a control outside the main namespace
   // is left out.
@@ -280,14 +288,7 @@ std::string nested_controls(std::uint32_t depth) {
 
 TEST(WmlControlBlocks, ControlsDeeperThanTheLimitAreNotOpened) {
   for (const std::uint32_t depth : {kMaxControlDepth, kMaxControlDepth + 1}) {
-    auto tree = wml_test::parse(document(nested_controls(depth)));
-    WmlReader reader = make_plain_reader(tree);
-    NodeId body_node{};
-    for (const auto& child : tree.children_of(*tree.root)) {
-      if (child.is_element()) body_node = child.node;
-    }
-    std::vector<std::pair<std::uint32_t, WmlBlock>> blocks;
-    read_blocks_opening_controls(reader, body_node, blocks);
+    const auto blocks = body_blocks_opening_controls(document(nested_controls(depth)));
     EXPECT_EQ(blocks.size(), depth == kMaxControlDepth ? 1u : 0u) << depth;
   }
 }
