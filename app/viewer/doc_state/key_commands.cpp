@@ -15,10 +15,10 @@
 #include <velm_doc/para_props.hpp>
 #include <velm_doc/selection.hpp>
 
+#include "velm_layout/para_props.hpp"
 #include "viewer/doc_state/cell_block.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/state_util.hpp"
-#include "velm_layout/para_props.hpp"
 
 namespace viewer::doc_state {
 
@@ -77,7 +77,8 @@ bool caret_para_holds_checkbox(const DocState& state) {
 velm_layout::ResolvedParaProps resolved_props(const DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return {};
-  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
+  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml,
+                                         *paragraph);
 }
 
 std::int32_t rounded(float value) {
@@ -603,7 +604,7 @@ std::optional<ParaDialogValues> para_dialog_values(const DocState& state) {
   const std::size_t count = velm_doc::para_count(*state.doc);
   bool first = true;
   for (std::size_t para = from.para; para <= to.para && para < count; ++para) {
-    const std::optional<std::string> rule = resolved_props(state, para).ppr.line_rule;
+    const std::optional<std::string> rule = velm_wml::text_of(resolved_props(state, para).ppr.line_rule);
     if (first) {
       values.line_rule = rule;
       first = false;

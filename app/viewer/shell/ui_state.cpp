@@ -15,6 +15,7 @@
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
+#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"
@@ -198,7 +199,7 @@ void fill_line_spacing(const DocState& doc, ui::UiState& s, ui::ToolbarState& to
   const std::size_t count = velm_doc::para_count(*doc.doc);
   if (from.para >= count) return;
   std::optional<float> line;
-  std::optional<std::string> rule;
+  std::optional<velm_wml::WmlLineRule> rule;
   for (std::size_t para = from.para; para <= to.para && para < count; ++para) {
     const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*doc.doc, para);
     if (paragraph == nullptr) return;

@@ -161,9 +161,7 @@ bool text_differs(const std::optional<velm_wml::WmlMeasure>& present, const velm
   return !present || present->text() != wanted.text();
 }
 
-std::optional<std::string> text_of(const std::optional<velm_wml::WmlMeasure>& measure) {
-  return measure ? std::optional(measure->text()) : std::nullopt;
-}
+using velm_wml::text_of;
 
 }  // namespace
 
@@ -187,7 +185,7 @@ ParaProps para_props_of(const WmlParagraph& paragraph) {
     props.before = text_of(ppr.spacing->before);
     props.after = text_of(ppr.spacing->after);
     props.line = text_of(ppr.spacing->line);
-    props.line_rule = ppr.spacing->lineRule;
+    props.line_rule = text_of(ppr.spacing->lineRule);
   }
   if (ppr.ind) {
     props.left = text_of(ppr.ind->left);
@@ -344,7 +342,8 @@ bool para_would_change(const ParaPropsEdit& edit, const std::optional<std::strin
   const auto& spacing = ppr.spacing ? *ppr.spacing : no_spacing;
   if (edit.line_spacing) {
     const auto texts = line_texts(*edit.line_spacing);
-    if (text_differs(spacing.line, texts.line) || text_differs(spacing.lineRule, texts.rule)) return true;
+    if (text_differs(spacing.line, texts.line) || text_differs(text_of(spacing.lineRule), texts.rule))
+      return true;
   }
   if (edit.before && text_differs(spacing.before, twips_measure(*edit.before))) return true;
   if (edit.after && text_differs(spacing.after, twips_measure(*edit.after))) return true;

@@ -11,10 +11,9 @@
 
 #include <fmt/format.h>
 
-#include <velm_base/number.hpp>
 #include <velm_base/text_repair.hpp>
+#include <velm_wml/footnotes.hpp>
 #include <velm_wml/model.hpp>
-#include <velm_xmltree/node.hpp>
 
 #include "velm_base/env_switch.hpp"
 #include "velm_layout/hf_claim.hpp"
@@ -113,13 +112,6 @@ std::optional<std::string> default_reference(const std::vector<velm_wml::WmlHfRe
   return id;
 }
 
-// Footnote ids read as signed decimals; 0 when missing or unreadable.
-std::int64_t footnote_id(const velm_xmltree::XmlElement& element) {
-  const auto text = velm_xmltree::attr_value(element, "id");
-  if (!text) return 0;
-  return velm_base::parse_signed_i64(*text).value_or(0);
-}
-
 }  // namespace
 
 float section_text_width(const SectionLayout& section) {
@@ -170,31 +162,17 @@ void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> 
   ctx.footnote_sep = 0;
   if (!footnotes) return;
   ctx.hf_heights.emplace(std::move(measured), 0.0f);
-  auto tree = velm_xmltree::parse_xml(std::string(*footnotes));
-  if (!tree || !tree->root) return;
-  velm_wml::WmlReader reader = velm_wml::make_plain_reader(*tree);
-  const auto root = velm_wml::enter_element(reader, *tree->root);
-  if (!root) return;
-  if (root->namespace_uri == velm_wml::kNsW && root->local == "footnotes") {
-    for (const velm_xmltree::XmlChild& child : tree->children_of(*tree->root)) {
-      if (!child.is_element()) continue;
-      const auto note = velm_wml::enter_element(reader, child.node);
-      if (!note) continue;
-      if (note->namespace_uri == velm_wml::kNsW && note->local == "footnote") {
-        const auto element = velm_xmltree::element_view(*tree, child.node);
-        const auto type = element ? velm_xmltree::attr_value(*element, "type") : std::nullopt;
-        if (element && (!type || *type == "normal")) {
-          const velm_wml::BlockList blocks = velm_wml::read_blocks(reader, child.node, false);
-          const BoxContentHeight h = measure_hf_blocks(ctx, *tree, blocks.blocks, width);
-          ctx.footnote_heights.insert_or_assign(footnote_id(*element), h.content + h.trailing);
-        }
-      }
-    }
-    // The separator line takes the space of one empty paragraph.
-    std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> empty;
-    empty.emplace_back(0, velm_wml::WmlBlock{velm_wml::WmlParagraph{}});
-    ctx.footnote_sep = measure_hf_blocks(ctx, *tree, empty, width).content;
+  const auto part = velm_wml::wml_read_footnotes(std::string(*footnotes));
+  if (!part) return;
+  for (const velm_wml::WmlFootnote& note : part->notes) {
+    if (!note.is_normal()) continue;
+    const BoxContentHeight h = measure_hf_blocks(ctx, part->tree, note.blocks, width);
+    ctx.footnote_heights.insert_or_assign(note.id, h.content + h.trailing);
   }
+  // The separator line takes the space of one empty paragraph.
+  std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> empty;
+  empty.emplace_back(0, velm_wml::WmlBlock{velm_wml::WmlParagraph{}});
+  ctx.footnote_sep = measure_hf_blocks(ctx, part->tree, empty, width).content;
 }
 
 namespace {

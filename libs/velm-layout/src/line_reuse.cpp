@@ -256,7 +256,8 @@ std::optional<LineResume> resume_after_edit(CachedLines& old, std::span<const In
 
 ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext ctx,
                                const LineParagraph& paragraph, const LineFrame& frame,
-                               const std::optional<float>& line, const std::optional<std::string>& rule,
+                               const std::optional<float>& line,
+                               const std::optional<velm_wml::WmlLineRule>& rule,
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit) {
   if (floats_reach(frame) || has_float_marker(paragraph.items) || cut_counting() ||
       para >= kMostKeptParagraphs) {

@@ -460,7 +460,8 @@ std::vector<RowFacts> row_facts(const LayoutContext& ctx, PageCursor& cursor, st
 void trace_flow(const PageCursor& cursor, const velm_style::ResolvedPPr& ppr, float gap, std::size_t rows) {
   std::fputs(fmt::format("FLOW p=Some({}) y={:.0f} gap={:.0f} lines={} befe={:.0f} aft={:.0f} line={}/{}\n",
                          cursor.para_no, cursor.geometry.y, gap, rows, ppr.space_before, ppr.space_after,
-                         optional_text(ppr.line), optional_text(ppr.line_rule))
+                         optional_text(ppr.line),
+                         optional_text(ppr.line_rule ? std::optional(ppr.line_rule->text()) : std::nullopt))
                  .c_str(),
              stderr);
 }

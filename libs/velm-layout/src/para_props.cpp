@@ -39,13 +39,14 @@ ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbe
   return out;
 }
 
-LineSpacing::LineSpacing(std::optional<float> line_value, std::optional<std::string> rule_text)
-    : line(line_value), rule(std::move(rule_text)) {
-  if (!rule || *rule == "auto") {
+LineSpacing::LineSpacing(std::optional<float> line_value, std::optional<velm_wml::WmlLineRule> rule_value)
+    : line(line_value), rule(std::move(rule_value)) {
+  const auto value = rule ? rule->value() : std::optional(velm_wml::LineRule::Auto);
+  if (value == velm_wml::LineRule::Auto) {
     kind = LineRule::Auto;
-  } else if (*rule == "exact") {
+  } else if (value == velm_wml::LineRule::Exact) {
     kind = LineRule::Exact;
-  } else if (*rule == "atLeast") {
+  } else if (value == velm_wml::LineRule::AtLeast) {
     kind = LineRule::AtLeast;
   } else {
     kind = LineRule::Unknown;
@@ -56,8 +57,9 @@ LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr) {
   // A capital letter is taller than the exact line its paragraph asks for
   // (the text beside it would flow round it): its line grows to hold it, so
   // the lines below never print over it.
-  if (ppr.drop_cap != velm_style::DropCap::None && ppr.line_rule == "exact") {
-    return LineSpacing{ppr.line, std::string("atLeast")};
+  if (ppr.drop_cap != velm_style::DropCap::None && ppr.line_rule &&
+      ppr.line_rule->value() == velm_wml::LineRule::Exact) {
+    return LineSpacing{ppr.line, velm_wml::WmlLineRule("atLeast")};
   }
   return LineSpacing{ppr.line, ppr.line_rule};
 }

@@ -24,9 +24,10 @@ void set_table_width(TableModel& model, const velm_wml::WmlWidth& width) {
     return;
   }
   model.width = length_or_zero(width.w);
-  if (*width.type == "dxa" && model.width > 0.0f && model.width <= 200000.0f) {
+  const auto type = width.type->value();
+  if (type == velm_wml::WidthType::Dxa && model.width > 0.0f && model.width <= 200000.0f) {
     model.width_kind = TableWidthKind::Dxa;
-  } else if (*width.type == "pct" && model.width > 0.0f && model.width <= 100000.0f) {
+  } else if (type == velm_wml::WidthType::Pct && model.width > 0.0f && model.width <= 100000.0f) {
     model.width_kind = TableWidthKind::Pct;
   } else {
     model.width_kind = TableWidthKind::Auto;
@@ -43,7 +44,7 @@ std::optional<std::string> read_typed_table_props(const velm_wml::WmlTblPr& pr, 
                                                   OwnBorderSides& own) {
   model.jc = velm_wml::placement_of(pr.jc);
   if (pr.tblInd) model.indent = is_dxa_or_untyped(pr.tblInd->type) ? length_or_zero(pr.tblInd->w) : 0.0f;
-  model.fixed = pr.tblLayout && *pr.tblLayout == "fixed";
+  model.fixed = pr.tblLayout && pr.tblLayout->value() == velm_wml::TableLayout::Fixed;
   if (pr.tblW) {
     // An untyped typed width still records its value; only a kept one does not.
     model.width = length_or_zero(pr.tblW->w);
@@ -127,14 +128,13 @@ void read_kept_table_props(const velm_wml::WmlTblPr& pr, TableModel& model,
   for (const auto& kept : pr.kept_values) {
     switch (kept.kind) {
       case TblPrKind::Jc:
-        model.jc =
-            velm_wml::placement_of(kept.val ? std::optional<velm_wml::WmlJc>(*kept.val) : std::nullopt);
+        model.jc = velm_wml::placement_of(kept.jc);
         break;
       case TblPrKind::TblInd:
         if (kept.width && is_dxa_or_untyped(kept.width->type)) model.indent = length_or_zero(kept.width->w);
         break;
       case TblPrKind::TblLayout:
-        model.fixed = kept.val && *kept.val == "fixed";
+        model.fixed = kept.table_layout && kept.table_layout->value() == velm_wml::TableLayout::Fixed;
         break;
       case TblPrKind::TblW:
         if (kept.width) set_table_width(model, *kept.width);
@@ -200,16 +200,16 @@ void read_kept_cell_props(const velm_wml::WmlTcPr& pr, TableCellModel& model, Ta
           model.pref_width = positive_dxa_width(*kept.width);
         break;
       case TcPrKind::GridSpan:
-        model.grid_span = grid_span_of(kept.val);
+        model.grid_span = grid_span_of(kept.grid_span);
         break;
       case TcPrKind::VMerge:
-        model.vmerge = vmerge_of(kept.val);
+        model.vmerge = vmerge_of(kept.cell_merge);
         break;
       case TcPrKind::TcMar:
         model.margins = cell_margins_from_kept(kept.margins);
         break;
       case TcPrKind::VAlign:
-        model.valign = valign_of(kept.val);
+        model.valign = valign_of(kept.cell_align);
         break;
       case TcPrKind::Shd:
         model.shading = kept.shading ? shading_of(kept.shading->fill) : std::nullopt;
@@ -233,7 +233,7 @@ TableCellModel read_cell(const velm_wml::WmlCell& cell, TableRowModel& row) {
   const auto& pr = *cell.tc_pr;
   if (pr.tcW) model.pref_width = positive_dxa_width(*pr.tcW);
   model.grid_span = grid_span_of(pr.gridSpan);
-  model.vmerge = pr.vMerge ? vmerge_of(pr.vMerge) : VMerge::None;
+  model.vmerge = vmerge_of(pr.vMerge);
   if (pr.tcMar) model.margins = cell_margins_from_model(*pr.tcMar);
   model.valign = valign_of(pr.vAlign);
   if (pr.shd) model.shading = shading_of(pr.shd->fill);

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include <velm_base/colour.hpp>
-#include <velm_base/number.hpp>
 
 namespace velm_layout::detail {
 
@@ -23,13 +22,13 @@ float length_or_zero(const std::optional<velm_wml::WmlMeasure>& measure) {
   return finite_length(measure).value_or(0.0f);
 }
 
-bool is_dxa_or_untyped(const std::optional<std::string>& type) { return !type || *type == "dxa"; }
+bool is_dxa_or_untyped(const std::optional<velm_wml::WmlWidthType>& type) {
+  return !type || type->value() == velm_wml::WidthType::Dxa;
+}
 
-std::uint32_t grid_span_of(const std::optional<std::string>& text) {
-  if (!text) return 1;
-  const auto value = velm_base::parse_unsigned_u64(*text);
-  if (!value || *value == 0) return 1;
-  return static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, kMaxGridSpan));
+std::uint32_t grid_span_of(const std::optional<velm_wml::WmlGridSpan>& span) {
+  const auto value = span ? span->value() : std::nullopt;
+  return value ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*value, kMaxGridSpan)) : 1;
 }
 
 float border_width_from_model(const velm_wml::WmlBorder& border) {
@@ -85,21 +84,24 @@ CellMargins cell_margins_from_kept(
   return margins;
 }
 
-HeightRule height_rule_of(const std::optional<std::string>& h_rule) {
-  if (h_rule && *h_rule == "auto") return HeightRule::Auto;
-  if (h_rule && *h_rule == "exact") return HeightRule::Exact;
+HeightRule height_rule_of(const std::optional<velm_wml::WmlRowHeightRule>& h_rule) {
+  const auto value = h_rule ? h_rule->value() : std::nullopt;
+  if (value == velm_wml::RowHeightRule::Auto) return HeightRule::Auto;
+  if (value == velm_wml::RowHeightRule::Exact) return HeightRule::Exact;
   return HeightRule::AtLeast;
 }
 
-VMerge vmerge_of(const std::optional<std::string>& val) {
-  if (!val || val->empty() || *val == "continue") return VMerge::Continue;
-  if (*val == "restart") return VMerge::Restart;
+VMerge vmerge_of(const std::optional<velm_wml::WmlCellMerge>& merge) {
+  const auto value = merge ? merge->value() : std::nullopt;
+  if (value == velm_wml::CellMerge::Continue) return VMerge::Continue;
+  if (value == velm_wml::CellMerge::Restart) return VMerge::Restart;
   return VMerge::None;
 }
 
-CellVAlign valign_of(const std::optional<std::string>& val) {
-  if (val && *val == "center") return CellVAlign::Center;
-  if (val && *val == "bottom") return CellVAlign::Bottom;
+CellVAlign valign_of(const std::optional<velm_wml::WmlCellAlign>& align) {
+  const auto value = align ? align->value() : std::nullopt;
+  if (value == velm_wml::CellAlign::Center) return CellVAlign::Center;
+  if (value == velm_wml::CellAlign::Bottom) return CellVAlign::Bottom;
   return CellVAlign::Top;
 }
 

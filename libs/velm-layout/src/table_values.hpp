@@ -23,10 +23,10 @@ float length_or_zero(const std::optional<velm_wml::WmlMeasure>& measure);
 std::optional<float> finite_length(const std::optional<velm_wml::WmlMeasure>& measure);
 
 // Whether a width's `type` is absent or "dxa".
-bool is_dxa_or_untyped(const std::optional<std::string>& type);
+bool is_dxa_or_untyped(const std::optional<velm_wml::WmlWidthType>& type);
 
 // `gridSpan`: 1 for missing, 0 or unreadable text, at most kMaxGridSpan.
-std::uint32_t grid_span_of(const std::optional<std::string>& text);
+std::uint32_t grid_span_of(const std::optional<velm_wml::WmlGridSpan>& span);
 
 // The width of a border line that names a line but no size: 4 eighths of a
 // point, in twips.
@@ -45,11 +45,13 @@ CellMargins cell_margins_from_model(const velm_wml::WmlMargins& margins);
 CellMargins cell_margins_from_kept(
     const std::vector<std::pair<velm_wml::MarginSide, velm_wml::WmlWidth>>& sides);
 
-HeightRule height_rule_of(const std::optional<std::string>& h_rule);
-VMerge vmerge_of(const std::optional<std::string>& val);
+// `hRule`: "auto" and "exact"; anything else, and none, is at least.
+HeightRule height_rule_of(const std::optional<velm_wml::WmlRowHeightRule>& h_rule);
+// `vMerge`: none when missing or an unknown word.
+VMerge vmerge_of(const std::optional<velm_wml::WmlCellMerge>& merge);
 
 // `vAlign`: "center" and "bottom"; anything else keeps the content on top.
-CellVAlign valign_of(const std::optional<std::string>& val);
+CellVAlign valign_of(const std::optional<velm_wml::WmlCellAlign>& align);
 
 // A shading `fill` of six hexadecimal digits; "auto", a missing or a
 // malformed one gives no fill.

@@ -29,15 +29,25 @@ struct AttrField {
       : name(field_name), measure(member) {}
   constexpr AttrField(std::string_view field_name, std::optional<WmlColour> Record::*member)
       : name(field_name), colour(member) {}
+  // A keyword (`WmlKeyword`): read and written through the two functions
+  // `keyword_attr` makes for its member.
+  using KeywordSet = void (*)(Record&, std::optional<std::string>);
+  using KeywordGet = const std::string* (*)(const Record&);
+  constexpr AttrField(std::string_view field_name, KeywordSet set_keyword, KeywordGet get_keyword)
+      : name(field_name), keyword_set(set_keyword), keyword_get(get_keyword) {}
 
   std::string_view name;
   std::optional<std::string> Record::*text = nullptr;
   std::optional<WmlMeasure> Record::*measure = nullptr;
   std::optional<WmlColour> Record::*colour = nullptr;
+  KeywordSet keyword_set = nullptr;
+  KeywordGet keyword_get = nullptr;
 
   void set(Record& record, std::optional<std::string> value) const {
     if (text) {
       record.*text = std::move(value);
+    } else if (keyword_set) {
+      keyword_set(record, std::move(value));
     } else if (measure) {
       record.*measure = value ? std::optional(WmlMeasure::from_text(std::move(*value))) : std::nullopt;
     } else {
@@ -46,10 +56,40 @@ struct AttrField {
   }
   const std::string* get(const Record& record) const {
     if (text) return record.*text ? &*(record.*text) : nullptr;
+    if (keyword_get) return keyword_get(record);
     if (measure) return record.*measure ? &(record.*measure)->text() : nullptr;
     return record.*colour ? &(record.*colour)->text() : nullptr;
   }
 };
+
+// The record and value types of an optional member.
+template <class Member>
+struct MemberTraits;
+template <class Record, class Value>
+struct MemberTraits<std::optional<Value> Record::*> {
+  using RecordType = Record;
+  using ValueType = Value;
+};
+template <class Record, class Value>
+struct MemberTraits<velm_base::HeapOptional<Value> Record::*> {
+  using RecordType = Record;
+  using ValueType = Value;
+};
+// The attribute `field_name` held in the keyword member `Member`.
+template <auto Member>
+constexpr auto keyword_attr(std::string_view field_name) {
+  using Traits = MemberTraits<decltype(Member)>;
+  using Record = typename Traits::RecordType;
+  using Keyword = typename Traits::ValueType;
+  return AttrField<Record>(
+      field_name,
+      [](Record& record, std::optional<std::string> value) {
+        record.*Member = value ? std::optional(Keyword(std::move(*value))) : std::nullopt;
+      },
+      [](const Record& record) -> const std::string* {
+        return record.*Member ? &(record.*Member)->text() : nullptr;
+      });
+}
 
 inline constexpr AttrField<WmlBorder> kBorderAttrs[] = {
     {"val", &WmlBorder::val},
@@ -63,7 +103,8 @@ inline constexpr AttrField<WmlBorder> kBorderAttrs[] = {
     {"frame", &WmlBorder::frame},
 };
 
-inline constexpr AttrField<WmlWidth> kWidthAttrs[] = {{"w", &WmlWidth::w}, {"type", &WmlWidth::type}};
+inline constexpr AttrField<WmlWidth> kWidthAttrs[] = {{"w", &WmlWidth::w},
+                                                      keyword_attr<&WmlWidth::type>("type")};
 
 inline constexpr AttrField<WmlShading> kShadingAttrs[] = {
     {"val", &WmlShading::val},
@@ -99,7 +140,7 @@ inline constexpr AttrField<WmlSpacing> kSpacingAttrs[] = {
     {"after", &WmlSpacing::after},
     {"afterAutospacing", &WmlSpacing::afterAutospacing},
     {"line", &WmlSpacing::line},
-    {"lineRule", &WmlSpacing::lineRule},
+    keyword_attr<&WmlSpacing::lineRule>("lineRule"),
 };
 
 inline constexpr AttrField<WmlInd> kIndAttrs[] = {
@@ -131,7 +172,7 @@ inline constexpr AttrField<WmlTblLook> kTblLookAttrs[] = {
     {"noVBand", &WmlTblLook::noVBand},
 };
 
-inline constexpr AttrField<WmlTrHeight> kTrHeightAttrs[] = {{"hRule", &WmlTrHeight::hRule},
+inline constexpr AttrField<WmlTrHeight> kTrHeightAttrs[] = {keyword_attr<&WmlTrHeight::hRule>("hRule"),
                                                             {"val", &WmlTrHeight::val}};
 
 // The record from an entered element's main-namespace attributes; none when

@@ -52,18 +52,6 @@ struct ChildField {
   bool inserted = true;
 };
 
-template <class Member>
-struct MemberTraits;
-template <class Record, class Value>
-struct MemberTraits<std::optional<Value> Record::*> {
-  using RecordType = Record;
-  using ValueType = Value;
-};
-template <class Record, class Value>
-struct MemberTraits<velm_base::HeapOptional<Value> Record::*> {
-  using RecordType = Record;
-  using ValueType = Value;
-};
 template <auto Member>
 using RecordOf = typename MemberTraits<decltype(Member)>::RecordType;
 template <auto Member>
@@ -117,7 +105,7 @@ bool read_flag(const FieldOf<Member, Kind>&, RecordOf<Member>& record, ChildRead
 }
 template <auto Member, class Kind>
 void write_flag(const FieldOf<Member, Kind>& field, const RecordOf<Member>& record, const ChildWrite& to) {
-  if (const auto& value = record.*Member) write_val_element(to.prefix, field.name, *value, to.out);
+  if (const auto& value = record.*Member) write_val_element(to.prefix, field.name, text_of(*value), to.out);
 }
 
 // An on/off toggle: an absent value is on.

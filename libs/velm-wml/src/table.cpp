@@ -1,7 +1,5 @@
 // Tables: the table, grid, row and cell readers and their property records.
 
-#include <velm_base/number.hpp>
-
 #include <velm_wml/props_by_name.hpp>
 #include <velm_wml/serialize.hpp>
 
@@ -140,9 +138,11 @@ void read_kept_table_values(const XmlTree& tree, WmlTblPr& pr) {
                           if (local == "jc" || local == "tblStyle") {
                             value.kind = local == "jc" ? TblPrKind::Jc : TblPrKind::TblStyle;
                             value.val = xt::attr_value(view, "val");
+                            if (value.kind == TblPrKind::Jc && value.val) value.jc = *value.val;
                           } else if (local == "tblLayout") {
                             value.kind = TblPrKind::TblLayout;
                             value.val = xt::attr_value(view, "type");
+                            if (value.val) value.table_layout = *value.val;
                           } else if (local == "tblW" || local == "tblInd") {
                             value.kind = local == "tblW" ? TblPrKind::TblW : TblPrKind::TblInd;
                             value.width = detail::read_attr_record(view, detail::kWidthAttrs);
@@ -168,6 +168,9 @@ void read_kept_cell_values(const XmlTree& tree, WmlTcPr& pr) {
                                          : local == "vMerge" ? TcPrKind::VMerge
                                                              : TcPrKind::VAlign;
                             value.val = xt::attr_value(view, "val");
+                            if (value.kind == TcPrKind::GridSpan && value.val) value.grid_span = *value.val;
+                            if (value.kind == TcPrKind::VMerge) value.cell_merge = value.val.value_or("");
+                            if (value.kind == TcPrKind::VAlign && value.val) value.cell_align = *value.val;
                           } else if (local == "tcW") {
                             value.kind = TcPrKind::TcW;
                             value.width = detail::read_attr_record(view, detail::kWidthAttrs);
@@ -223,10 +226,8 @@ WmlCell& WmlCell::operator=(WmlCell&&) noexcept = default;
 WmlCell::~WmlCell() = default;
 
 std::uint64_t grid_span(const std::optional<WmlTcPr>& tc_pr) {
-  if (!tc_pr || !tc_pr->gridSpan) return 1;
-  const auto value = velm_base::parse_unsigned_u64(*tc_pr->gridSpan);
-  if (!value || *value == 0) return 1;
-  return std::min<std::uint64_t>(*value, 63);
+  const auto value = tc_pr && tc_pr->gridSpan ? tc_pr->gridSpan->value() : std::nullopt;
+  return value ? std::min<std::uint64_t>(*value, 63) : 1;
 }
 
 namespace {

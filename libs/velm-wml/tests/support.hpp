@@ -67,6 +67,16 @@ inline const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks(c
   return loaded.doc.body ? loaded.doc.body->blocks : none;
 }
 
+// The first table of the body.
+inline const velm_wml::WmlTable& first_table(const Loaded& loaded) {
+  for (const auto& [position, block] : blocks(loaded)) {
+    if (const auto* table = std::get_if<velm_wml::WmlTable>(&block)) return *table;
+  }
+  static const velm_wml::WmlTable none;
+  ADD_FAILURE() << "no table in the body";
+  return none;
+}
+
 // The first paragraph of the body.
 inline const velm_wml::WmlParagraph& first_paragraph(const Loaded& loaded) {
   for (const auto& [position, block] : blocks(loaded)) {

@@ -10,14 +10,7 @@ namespace xt = velm_xmltree;
 using wml_test::document;
 using wml_test::load;
 
-const WmlTable& first_table(const wml_test::Loaded& loaded) {
-  for (const auto& [position, block] : wml_test::blocks(loaded)) {
-    if (const auto* table = std::get_if<WmlTable>(&block)) return *table;
-  }
-  static const WmlTable none;
-  ADD_FAILURE() << "no table";
-  return none;
-}
+using wml_test::first_table;
 
 TEST(WmlTableRead, StructureAndFirstOccurrences) {
   auto loaded = load(document(

@@ -158,8 +158,8 @@ bool read_back(const doc_state::LoadedDocx& view, const velm_doc::Doc& doc, std:
   if (ppr.line != static_cast<float>(kLine) || ppr.line_rule != "exact" ||
       ppr.ind_first_line != static_cast<float>(kFirstLine)) {
     fail(fmt::format("pPrDefault đọc lại: line {}/{} firstLine {} (muốn {}/exact {})",
-                     optional_float_debug(ppr.line), optional_debug(ppr.line_rule), ppr.ind_first_line, kLine,
-                     kFirstLine));
+                     optional_float_debug(ppr.line), optional_debug(velm_wml::text_of(ppr.line_rule)),
+                     ppr.ind_first_line, kLine, kFirstLine));
     all_ok = false;
   }
   for (std::uint8_t level = 1; level <= 6; ++level) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include <velm_base/number.hpp>
 #include <velm_doc/dirty.hpp>
 #include <velm_doc/new_table.hpp>
 
@@ -38,15 +37,6 @@ std::optional<CaretCell> caret_cell(const Doc& doc, std::size_t para) {
   const auto table = parent_of_row(doc, *row);
   if (!table) return std::nullopt;
   return CaretCell{*table, *row, cell};
-}
-
-// A `gridSpan` text as a count: digits with an optional "+", 0 and anything
-// unreadable count 1, at most 63.
-std::uint64_t span_count(const std::optional<velm_wml::WmlTcPr>& tc_pr) {
-  if (!tc_pr || !tc_pr->gridSpan) return 1;
-  const auto value = velm_base::parse_unsigned_u64(*tc_pr->gridSpan);
-  if (!value || *value == 0) return 1;
-  return std::min<std::uint64_t>(*value, kMaxTableColumns);
 }
 
 bool structural(const TableCmd& cmd) { return cmd.index() <= 4; }
@@ -171,7 +161,8 @@ TableState table_state_at(const Doc& doc, std::size_t para) {
     const auto cells = row_cells_at(doc, row.ref);
     if (!cells) return TableState::Ragged;
     std::uint64_t sum = 0;
-    for (const ChildRef& cell : *cells) sum += span_count(cell.cell ? cell.cell->tc_pr : std::nullopt);
+    for (const ChildRef& cell : *cells)
+      sum += velm_wml::grid_span(cell.cell ? cell.cell->tc_pr : std::nullopt);
     if (sum != widths->size()) return TableState::Ragged;
   }
   return TableState::Rectangular;
@@ -185,7 +176,7 @@ std::optional<std::pair<std::uint64_t, std::uint64_t>> merged_cell_span_at(const
   for (const ChildRef& cell : *cells) {
     if (cell.ref != at->cell) continue;
     if (!cell.cell || !cell.cell->tc_pr || cell.cell->tc_pr->vMerge) return std::nullopt;
-    const std::uint64_t span = span_count(cell.cell->tc_pr);
+    const std::uint64_t span = velm_wml::grid_span(cell.cell->tc_pr);
     if (span < 2) return std::nullopt;
     return std::make_pair(std::uint64_t{1}, span);
   }

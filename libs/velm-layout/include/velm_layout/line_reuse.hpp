@@ -33,7 +33,7 @@ struct LineInputs {
   std::vector<TabStop> tabs;
   bool squeeze = false;
   std::optional<float> line;  // the line rule
-  std::optional<std::string> rule;
+  std::optional<velm_wml::WmlLineRule> rule;
   float width = 0;
   float first_width = 0;
   float first_offset = 0;
@@ -180,7 +180,8 @@ struct ParagraphLines {
 // `edit`: the paragraph's items were made from the kept entry's by it.
 ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext ctx,
                                const LineParagraph& paragraph, const LineFrame& frame,
-                               const std::optional<float>& line, const std::optional<std::string>& rule,
+                               const std::optional<float>& line,
+                               const std::optional<velm_wml::WmlLineRule>& rule,
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit = nullptr);
 
 // A paragraph ending within this many of its lines above the page bottom

@@ -38,15 +38,15 @@ ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbe
 enum class LineRule : std::uint8_t { Auto, Exact, AtLeast, Unknown };
 
 // Line spacing as the line rule reads it: the value (twips, or 240ths of
-// the natural height under "auto") when set, and the rule text, read into
-// `kind` once (every line of the paragraph asks for it).
+// the natural height under "auto") when set, and the rule the model read,
+// as `kind` (every line of the paragraph asks for it).
 struct LineSpacing {
   LineSpacing() = default;
-  LineSpacing(std::optional<float> line_value, std::optional<std::string> rule_text);
+  LineSpacing(std::optional<float> line_value, std::optional<velm_wml::WmlLineRule> rule_value);
 
   std::optional<float> line;
-  std::optional<std::string> rule;  // as written: the lines' cache compares it
-  LineRule kind = LineRule::Auto;   // of `rule`; no rule is "auto"
+  std::optional<velm_wml::WmlLineRule> rule;  // the lines' cache compares its text
+  LineRule kind = LineRule::Auto;             // of `rule`; no rule is "auto"
 };
 
 // The paragraph's line spacing; a capital letter's exact line becomes an

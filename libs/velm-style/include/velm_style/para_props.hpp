@@ -67,8 +67,8 @@ struct PPrLayer {
   std::optional<std::int64_t> num_id;
   std::optional<std::int64_t> ilvl;
   std::optional<velm_wml::WmlJc> jc;
-  std::optional<std::vector<TabStopDef>> tabs;  // reading order; "clear" entries kept
-  std::optional<std::string> line_rule;         // only ever set together with `line`
+  std::optional<std::vector<TabStopDef>> tabs;     // reading order; "clear" entries kept
+  std::optional<velm_wml::WmlLineRule> line_rule;  // only ever set together with `line`
   std::optional<ParaBorders> borders;
   std::optional<float> ind_left, ind_right;          // |v| <= 31680
   std::optional<float> ind_first_line, ind_hanging;  // 0 to 31680

@@ -21,7 +21,7 @@ struct ResolvedPPr {
   std::optional<std::int64_t> ilvl;
   std::vector<TabStopDef> tabs;  // sorted by pos, no "clear" entries
   ParaJustify jc = ParaJustify::Start;
-  std::optional<std::string> line_rule;
+  std::optional<velm_wml::WmlLineRule> line_rule;
   ParaBorders borders;  // no `None`-style slots
   std::optional<float> line;
   float ind_left = 0.0f, ind_right = 0.0f, ind_first_line = 0.0f, ind_hanging = 0.0f;

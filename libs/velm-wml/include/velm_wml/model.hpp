@@ -310,6 +310,13 @@ struct WmlParagraph {
 // ---------------------------------------------------------------------------
 // Tables
 
+// A cell's column span, read as a count (`parse_grid_span`).
+using WmlGridSpan = WmlKeyword<std::uint64_t, parse_grid_span>;
+using WmlCellMerge = WmlKeyword<CellMerge, parse_cell_merge>;
+using WmlCellAlign = WmlKeyword<CellAlign, parse_cell_align>;
+using WmlRowHeightRule = WmlKeyword<RowHeightRule, parse_row_height_rule>;
+using WmlTableLayout = WmlKeyword<TableLayout, parse_table_layout>;
+
 // A table, row or cell property child that the typed reader left to the
 // writer to copy (a repeated child, an attribute it does not know, a `start`
 // or `end` side), read once where the document enters the model so that its
@@ -324,6 +331,13 @@ struct WmlKeptProperty {
   std::optional<WmlShading> shading;
   std::vector<std::pair<BorderSide, WmlBorder>> borders;
   std::vector<std::pair<MarginSide, WmlWidth>> margins;
+  // `val` (`type` for `tblLayout`) read as the property of the same name
+  // reads it (an absent `val` of `vMerge` as the empty text).
+  std::optional<WmlJc> jc;
+  std::optional<WmlTableLayout> table_layout;
+  std::optional<WmlGridSpan> grid_span;
+  std::optional<WmlCellMerge> cell_merge;
+  std::optional<WmlCellAlign> cell_align;
 };
 
 struct WmlTblpPr {
@@ -363,7 +377,7 @@ struct WmlTblPr {
   std::optional<WmlWidth> tblCellSpacing, tblInd;
   velm_base::HeapOptional<WmlBorderGroup> tblBorders;
   velm_base::HeapOptional<WmlShading> shd;
-  std::optional<std::string> tblLayout;
+  std::optional<WmlTableLayout> tblLayout;
   velm_base::HeapOptional<WmlMargins> tblCellMar;
   velm_base::HeapOptional<WmlTblLook> tblLook;
   std::vector<KeptChild> kept;
@@ -374,7 +388,7 @@ struct WmlTblPr {
 
 struct WmlTrHeight {
   std::optional<WmlMeasure> val;
-  std::optional<std::string> hRule;
+  std::optional<WmlRowHeightRule> hRule;
 };
 
 // The typed children of row properties.
@@ -421,12 +435,15 @@ enum class TcPrKind : std::uint8_t {
 struct WmlTcPr {
   std::vector<OrderEntry<TcPrKind>> order;
   std::optional<WmlWidth> tcW;
-  std::optional<std::string> gridSpan, vMerge;
+  std::optional<WmlGridSpan> gridSpan;
+  std::optional<WmlCellMerge> vMerge;
   velm_base::HeapOptional<WmlBorderGroup> tcBorders;
   velm_base::HeapOptional<WmlShading> shd;
   std::optional<std::string> noWrap;
   velm_base::HeapOptional<WmlMargins> tcMar;
-  std::optional<std::string> textDirection, vAlign, hideMark;
+  std::optional<std::string> textDirection;
+  std::optional<WmlCellAlign> vAlign;
+  std::optional<std::string> hideMark;
   std::vector<KeptChild> kept;
   std::vector<WmlKeptProperty<TcPrKind>> kept_values;
   ResolvedElement rest;

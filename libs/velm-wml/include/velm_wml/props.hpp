@@ -17,6 +17,7 @@
 #include <velm_base/colour.hpp>
 #include <velm_base/heap_optional.hpp>
 #include <velm_wml/frame_pr.hpp>
+#include <velm_wml/value_words.hpp>
 #include <velm_xmltree/node.hpp>
 
 namespace velm_wml {
@@ -198,9 +199,11 @@ struct WmlShading {
   std::optional<std::string> themeFill, themeFillTint, themeFillShade;
 };
 
+using WmlWidthType = WmlKeyword<WidthType, parse_width_type>;
+
 struct WmlWidth {
   std::optional<WmlMeasure> w;
-  std::optional<std::string> type;
+  std::optional<WmlWidthType> type;
 };
 
 // The sides of table and cell margins, in schema order.
@@ -305,15 +308,17 @@ struct WmlSection {
 // ---------------------------------------------------------------------------
 // Paragraph properties
 
+using WmlLineRule = WmlKeyword<LineRule, parse_line_rule>;
+
 // Lengths (twips, hundredths of a line, 240ths of a line under "auto") are
-// measures; the autospacing flags and the line rule stay as written.
+// measures and the line rule a keyword; the autospacing flags stay as written.
 struct WmlSpacing {
   std::optional<WmlMeasure> before, beforeLines;
   std::optional<std::string> beforeAutospacing;
   std::optional<WmlMeasure> after, afterLines;
   std::optional<std::string> afterAutospacing;
   std::optional<WmlMeasure> line;
-  std::optional<std::string> lineRule;
+  std::optional<WmlLineRule> lineRule;
 };
 
 struct WmlInd {
@@ -432,5 +437,16 @@ WmlBorder read_border(const velm_xmltree::XmlElement& element);
 WmlPgMar read_pg_mar(const velm_xmltree::XmlElement& element);
 WmlSpacing read_spacing(const velm_xmltree::XmlElement& element);
 WmlInd read_ind(const velm_xmltree::XmlElement& element);
+
+}  // namespace velm_wml
+
+namespace velm_wml {
+
+// The text a typed attribute (a measure, a colour, a keyword) was read from;
+// none when it is absent.
+template <class Typed>
+std::optional<std::string> text_of(const std::optional<Typed>& value) {
+  return value ? std::optional(value->text()) : std::nullopt;
+}
 
 }  // namespace velm_wml
