@@ -41,6 +41,7 @@
 #include "viewer/shell/window_size.hpp"
 #include "viewer/shell/x_errors.hpp"
 #include "viewer/shell/x_title.hpp"
+#include "viewer/update/threads.hpp"
 
 namespace viewer::shell {
 
@@ -467,8 +468,12 @@ int run_windowed_app(const WindowedRunOptions& options) {
   });
   if (app->frame.loop_probe) app->frame.loop_probe->loop_ended(*app);
   app.reset();
+  // The documents are written and closed by now; an update request still
+  // under way must not meet the exit-time clean-up. Waited for while the
+  // event queue its end wakes is still there.
+  const int settled = update::settle_update_threads_at_exit(code);
   SDL_Quit();
-  return code;
+  return settled;
 }
 
 }  // namespace viewer::shell

@@ -27,11 +27,6 @@ constexpr long kConnectSecs = 15;
 // No byte for this long, while waiting for the head or the body, ends the request.
 constexpr long kSilenceSecs = 30;
 
-void global_init_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct EasyDeleter {
   void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
 };
@@ -87,12 +82,17 @@ std::optional<std::string_view> url_authority(std::string_view url) noexcept {
   return rest.substr(0, rest.find_first_of("/?#"));
 }
 
+void prepare_http_client() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
 std::expected<void, UpdateError> http_get(std::string_view url, const BodySink& sink,
                                           const HttpSettings& settings) {
   const bool override_in_force = update_manifest_url().has_value();
   if (!scheme_allowed(url, override_in_force)) return std::unexpected(UpdateError::of(UpdateErrorKind::Url));
 
-  global_init_once();
+  prepare_http_client();
   const std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
   if (!handle) return std::unexpected(UpdateError::network("cannot create an HTTP client"));
   CURL* curl = handle.get();

@@ -40,6 +40,12 @@ std::optional<std::string_view> url_authority(std::string_view url) noexcept;
 // its own reason).
 using BodySink = std::function<bool(std::span<const char>)>;
 
+// Sets up the HTTP client library for the whole process. Its set-up is not
+// safe to run beside other threads, so the threads that make requests are
+// started only after it ran on the starting thread; `http_get` still calls it
+// itself for callers without a thread of their own.
+void prepare_http_client();
+
 // One GET with the updater's client settings, the body streamed to `sink`.
 // A URL refused by the scheme rule fails with `Url` before any connection; a
 // status of 400 or more with `Http`; any other client failure (a stopped sink
