@@ -33,34 +33,36 @@ std::optional<WmlMargins> read_margins_child(ChildRead& child) {
   return read_margins(child.ctx, child.node, std::move(child.entered.rest));
 }
 
-std::vector<std::pair<BorderSide, WmlBorder>> read_border_sides(const XmlTree& tree, NodeId group) {
-  std::vector<std::pair<BorderSide, WmlBorder>> borders;
+namespace {
+
+// The children of a border or margin group by side: "start" and "end" stand
+// for the left and right sides, as the transitional names do.
+template <typename Side, std::size_t N, typename Name, typename Read>
+auto read_sides(const XmlTree& tree, NodeId group, const Side (&sides)[N], Name side_name, Read read) {
+  std::vector<std::pair<Side, decltype(read(std::declval<const velm_xmltree::XmlElement&>()))>> out;
   for_each_child_element(tree, group,
                          [&](NodeId, const velm_xmltree::XmlElement& view, std::string_view local) {
-                           std::optional<BorderSide> side;
-                           if (local == "start") side = BorderSide::Left;
-                           if (local == "end") side = BorderSide::Right;
-                           for (const BorderSide each : kBorderSides) {
-                             if (border_side_name(each) == local) side = each;
+                           std::optional<Side> side;
+                           if (local == "start") side = Side::Left;
+                           if (local == "end") side = Side::Right;
+                           for (const Side each : sides) {
+                             if (side_name(each) == local) side = each;
                            }
-                           if (side) borders.emplace_back(*side, read_border(view));
+                           if (side) out.emplace_back(*side, read(view));
                          });
-  return borders;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::pair<BorderSide, WmlBorder>> read_border_sides(const XmlTree& tree, NodeId group) {
+  return read_sides(tree, group, kBorderSides, border_side_name,
+                    [](const velm_xmltree::XmlElement& view) { return read_border(view); });
 }
 
 std::vector<std::pair<MarginSide, WmlWidth>> read_margin_sides(const XmlTree& tree, NodeId group) {
-  std::vector<std::pair<MarginSide, WmlWidth>> margins;
-  for_each_child_element(tree, group,
-                         [&](NodeId, const velm_xmltree::XmlElement& view, std::string_view local) {
-                           std::optional<MarginSide> side;
-                           if (local == "start") side = MarginSide::Left;
-                           if (local == "end") side = MarginSide::Right;
-                           for (const MarginSide each : kMarginSides) {
-                             if (margin_side_name(each) == local) side = each;
-                           }
-                           if (side) margins.emplace_back(*side, read_attr_record(view, kWidthAttrs));
-                         });
-  return margins;
+  return read_sides(tree, group, kMarginSides, margin_side_name,
+                    [](const velm_xmltree::XmlElement& view) { return read_attr_record(view, kWidthAttrs); });
 }
 
 std::span<const ChildField<WmlTblPr, TblPrKind>> tbl_pr_fields() {
