@@ -97,11 +97,11 @@ int main(int argc, char** argv) {
       gpu.gpu = std::move(*made);
       run("gpu", gpu, frames);
     } else {
-      std::printf("GPU: not available (%s)\n", made.error().c_str());
+      std::printf("GPU: not available (%s)\n", display(made.error()).c_str());
     }
     auto cpu = viewer::present::CpuPresenter::create(cpu_window);
     if (!cpu) {
-      std::fprintf(stderr, "bench-present_frames: %s\n", cpu.error().c_str());
+      std::fprintf(stderr, "bench-present_frames: %s\n", display(cpu.error()).c_str());
       return 1;
     }
     viewer::present::Presenter software{viewer::present::PresentKind::Cpu, std::move(*cpu), nullptr};

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     }
     auto cpu_made = viewer::present::CpuPresenter::create(cpu_window);
     if (!cpu_made) {
-      std::fprintf(stderr, "bench-window_frames: %s\n", cpu_made.error().c_str());
+      std::fprintf(stderr, "bench-window_frames: %s\n", display(cpu_made.error()).c_str());
       return 1;
     }
     viewer::present::Presenter cpu{viewer::present::PresentKind::Cpu, std::move(*cpu_made), nullptr};
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
         gpu->kind = viewer::present::PresentKind::Gpu;
         gpu->gpu = std::move(*made);
       } else {
-        std::printf("GPU: not available (%s)\n", made.error().c_str());
+        std::printf("GPU: not available (%s)\n", display(made.error()).c_str());
       }
     }
     std::printf("document: %s, %zu pages; window %dx%d; %d runs of %d frames each, presenters taking turns\n",

@@ -20,11 +20,19 @@ namespace {
 
 constexpr std::string_view kStylesPart = "word/styles.xml";
 
-std::unexpected<NewDocumentError> package_error(velm_opc::PackageError error) {
+// A refusal is built out of line: inlined into the callers, GCC 12 takes
+// the moves of the unused layers' message strings for reads of
+// uninitialised memory.
+template <auto Layer, typename Error>
+[[gnu::noinline]] std::unexpected<NewDocumentError> refused(NewDocumentErrorKind kind, Error error) {
   NewDocumentError e;
-  e.kind = NewDocumentErrorKind::Package;
-  e.package = std::move(error);
+  e.kind = kind;
+  e.*Layer = std::move(error);
   return std::unexpected(std::move(e));
+}
+
+std::unexpected<NewDocumentError> package_error(velm_opc::PackageError error) {
+  return refused<&NewDocumentError::package>(NewDocumentErrorKind::Package, std::move(error));
 }
 
 }  // namespace
@@ -74,11 +82,10 @@ std::expected<velm_opc::Bytes, NewDocumentError> apply_doc_defaults_to_package(
   auto main = velm_opc::read_part(*package, kMainPart);
   if (!main) return package_error(std::move(main.error()));
   auto doc = velm_doc::doc_from_xml(std::string(velm_opc::as_text(*main)));
-  if (!doc)
-    return std::unexpected(NewDocumentError{.kind = NewDocumentErrorKind::Model, .model = doc.error()});
+  if (!doc) return refused<&NewDocumentError::model>(NewDocumentErrorKind::Model, std::move(doc.error()));
   if (auto styles = velm_opc::read_part(*package, kStylesPart)) {
     if (auto read = velm_doc::read_styles_xml(*doc, std::string(velm_opc::as_text(*styles))); !read)
-      return std::unexpected(NewDocumentError{.kind = NewDocumentErrorKind::Styles, .styles = read.error()});
+      return refused<&NewDocumentError::styles>(NewDocumentErrorKind::Styles, std::move(read.error()));
   }
   // Preferences that differ from the defaults yet change nothing here (a
   // font the template already names, say) still make a new document: the
@@ -96,12 +103,12 @@ std::expected<velm_opc::Bytes, NewDocumentError> apply_doc_defaults_to_package(
 }
 
 std::expected<std::unique_ptr<DocState>, NewDocumentError> new_document(
-    const settings::DocDefaultsPrefs& prefs, std::string name, std::optional<velm_layout::LayoutFonts> fonts) {
+    const settings::DocDefaultsPrefs& prefs, std::string name,
+    std::optional<velm_layout::LayoutFonts> fonts) {
   auto bytes = apply_doc_defaults_to_package(blank_template(), prefs);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto loaded = load_docx_for_view(std::move(*bytes));
-  if (!loaded)
-    return std::unexpected(NewDocumentError{.kind = NewDocumentErrorKind::Load, .load = loaded.error()});
+  if (!loaded) return refused<&NewDocumentError::load>(NewDocumentErrorKind::Load, std::move(loaded.error()));
   return open_loaded(std::move(*loaded), std::move(name), std::nullopt, std::move(fonts));
 }
 
