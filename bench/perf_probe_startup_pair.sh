@@ -3,15 +3,23 @@
 # private Xvfb, taking turns RUNS times (default 5): start-up to the first
 # painted frame (`--perf-probe startup`, with the process's user+sys CPU
 # time beside it), start-up to the first mapped window (`xdotool search
-# --sync`), and the probe's scroll scenario on the CPU presenter (its p50 and
-# p95 frame times). Medians per build and the load average are printed: on a
-# shared machine the CPU times say more than the wall times.
+# --sync`), and the probe's scroll scenario (its p50 and p95 frame times), on
+# the CPU presenter unless PRESENTER says otherwise. Medians per build and
+# the load average are printed: on a shared machine the CPU times say more
+# than the wall times.
 #   bench/perf_probe_startup_pair.sh BEFORE_BINARY AFTER_BINARY
 #   DISPLAY_NUMBER=N  use :N;  RUNS (5);  SCROLL_SECONDS (8)
+#   PRESENTER=gpu  the GPU presenter (VELM_FORCE_GPU=1, a software device
+#   taken too) instead of the CPU presenter
 set -uo pipefail
 
 [ $# -eq 2 ] || { echo "usage: $0 BEFORE_BINARY AFTER_BINARY" >&2; exit 2; }
 runs=${RUNS:-5}
+case ${PRESENTER:-cpu} in
+  cpu) presenter_flags=(--cpu-present) ;;
+  gpu) presenter_flags=() && export VELM_FORCE_GPU=1 ;;
+  *) echo "perf_probe_startup_pair: PRESENTER is cpu or gpu" >&2; exit 2 ;;
+esac
 scroll_seconds=${SCROLL_SECONDS:-8}
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=private_xvfb.sh
@@ -28,7 +36,7 @@ probe_startup() {
   local state=$work/state-$RANDOM line
   mkdir -p "$state"
   line=$(VELM_STATE_DIR=$state /usr/bin/time -f "cpu_ms %e %U %S" -o "$work/time" \
-    "$1" --perf-probe startup "$doc" --cpu-present 2>/dev/null | grep '^PERF startup')
+    "$1" --perf-probe startup "$doc" "${presenter_flags[@]}" 2>/dev/null | grep '^PERF startup')
   echo "$(echo "$line" | sed -n 's/.* p50=\([0-9.]*\).*/\1/p') $(awk '/^cpu_ms/ {printf "%.0f", ($3 + $4) * 1000}' "$work/time")"
 }
 # ms from launch to the first mapped window
@@ -36,7 +44,7 @@ first_window() {
   local state=$work/state-$RANDOM start pid win t1
   mkdir -p "$state"
   start=$(now_ms)
-  VELM_STATE_DIR=$state setsid "$1" --cpu-present --file "$doc" >/dev/null 2>&1 &
+  VELM_STATE_DIR=$state setsid "$1" "${presenter_flags[@]}" --file "$doc" >/dev/null 2>&1 &
   pid=$!
   win=$(timeout 120 xdotool search --sync --onlyvisible --class velm 2>/dev/null | head -n1)
   t1=$(now_ms)
@@ -50,7 +58,7 @@ first_window() {
 probe_scroll() {
   local state=$work/state-$RANDOM line
   mkdir -p "$state"
-  line=$(VELM_STATE_DIR=$state "$1" --perf-probe scroll "$doc" --seconds "$scroll_seconds" --cpu-present 2>/dev/null |
+  line=$(VELM_STATE_DIR=$state "$1" --perf-probe scroll "$doc" --seconds "$scroll_seconds" "${presenter_flags[@]}" 2>/dev/null |
     grep '^PERF scroll')
   echo "$(echo "$line" | sed -n 's/.* p50=\([0-9.]*\).*/\1/p') $(echo "$line" | sed -n 's/.* p95=\([0-9.]*\).*/\1/p')"
 }

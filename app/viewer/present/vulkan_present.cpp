@@ -133,7 +133,7 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
     // The render's own submission copied the boxes out when it knew them,
     // into the shared memory itself where the device takes it.
     const bool into_shared = std::exchange(s.read_into_shared, false);
-    if (std::exchange(s.read_ahead, std::nullopt) == boxes && (!into_shared || shared)) {
+    if (std::exchange(s.read_ahead, std::nullopt) == boxes && (!into_shared || shared || few)) {
       if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
       if (into_shared) shared.reset();
     } else {
@@ -161,10 +161,10 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
         if (shared) std::memcpy(shared->data() + (row - words), row, std::size_t{rect.extent.width} * 4);
       }
     }
-    if (shared || into_shared) {
-      s.direct->put_shared(*boxes);
-    } else {
+    if (few) {
       s.direct->put({words, w, h, w}, *boxes);
+    } else {
+      s.direct->put_shared(*boxes);
     }
   }
   s.unshown = std::vector<render::PixelBox>{};

@@ -882,10 +882,13 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   std::optional<std::vector<render::PixelBox>> will_lack = s.unshown;
   add_damage(will_lack, damage);
   std::optional<std::vector<render::PixelBox>> to_show = s.boxes_to_show(will_lack);
-  // Many boxes go into the memory shared with the X server, once the server
-  // is done with what it held, where the device takes that memory.
+  // The boxes go into the memory shared with the X server, once the server
+  // is done with what it held, where the device takes that memory: many are
+  // sent from there through it, a few inside the requests. That memory is
+  // the window's size and already in use, where a buffer of its own would
+  // be new memory touched first in the middle of a frame.
   bool into_shared = false;
-  if (to_show && render::box_pixels(*to_show) > kPutPixelsAtMost && s.vkGetMemoryHostPointerPropertiesEXT) {
+  if (to_show && s.vkGetMemoryHostPointerPropertiesEXT) {
     if (const auto shared = s.direct->shared(s.source.width, s.source.height))
       into_shared = s.take_shared(*shared);
   }

@@ -48,6 +48,8 @@ struct X11Pixels::State {
   bool shm_refused = false;
   // The server may still be reading the shared words.
   bool shm_pending = false;
+  // The server has read from the segment since it was attached.
+  bool shm_read = false;
 };
 
 namespace {
@@ -139,6 +141,7 @@ void detach_shared(X11Pixels::State& s) {
   s.shm_words = nullptr;
   s.shm_width = s.shm_height = 0;
   s.shm_pending = false;
+  s.shm_read = false;
 }
 
 }  // namespace
@@ -243,6 +246,15 @@ void X11Pixels::put_shared(std::span<const render::PixelBox> boxes) {
   each_box_inside(s.shm_width, s.shm_height, boxes, [&](int x, int y, unsigned w, unsigned h) {
     s.shm_put(s.display, s.window, s.gc, &*image, x, y, x, y, w, h, False);
   });
+  if (!s.shm_read) {
+    // The server's first reading of a segment maps each of its pages in
+    // turn, which takes it longer than a frame: that first put is waited
+    // for, as SDL's shared-memory update waits for every put, rather than
+    // left to hold up the next frame's puts.
+    s.sync(s.display, False);
+    s.shm_read = true;
+    return;
+  }
   s.flush(s.display);
   s.shm_pending = true;
 }

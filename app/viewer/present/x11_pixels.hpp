@@ -43,7 +43,8 @@ class X11Pixels {
   // shares no memory with this process.
   std::optional<std::span<std::uint32_t>> shared(std::uint32_t width, std::uint32_t height);
   // Sends the boxes of the shared picture at the same place in the window;
-  // the server reads them after this returns (the next `shared` waits).
+  // the server reads them after this returns (the next `shared` waits),
+  // except the first put from new memory, which waits for the server.
   void put_shared(std::span<const render::PixelBox> boxes);
   // At most the window's top-left width × height pixels as the X server
   // holds them after every request sent before: the part on the screen
