@@ -112,6 +112,7 @@ std::expected<GpuPresenterBox, PresentError> gpu_presenter_new(SDL_Window* windo
   if (auto device = (*gpu)->create_device(); !device) return std::unexpected(device.error());
   if (auto blitter = (*gpu)->create_blitter(); !blitter) return std::unexpected(blitter.error());
   if (auto renderer = (*gpu)->create_renderer(); !renderer) return std::unexpected(renderer.error());
+  (*gpu)->prepare_window_pixels();
   return finish_presenter(window, std::move(*gpu), *facts, no_vsync);
 }
 

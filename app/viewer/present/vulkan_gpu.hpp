@@ -36,6 +36,11 @@ class VulkanGpu final : public GpuBackend {
   std::expected<void, PresentError> create_blitter();
   // "vkquad renderer: {}" on failure.
   std::expected<void, PresentError> create_renderer();
+  // On a software device that sends frames to the window through the
+  // memory it shares with the X server: that memory, at the window's size,
+  // taken by the device and its pages read by the server while the first
+  // frame is built. Nothing on other devices.
+  void prepare_window_pixels();
   // Waits for all submitted work, at most `limit`.
   std::expected<void, PresentError> wait_idle(std::chrono::milliseconds limit);
 

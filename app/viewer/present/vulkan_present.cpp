@@ -3,6 +3,7 @@
 #include "viewer/present/vulkan_state.hpp"
 // SDL's Vulkan header must see Vulkan's own handle types first.
 #include <SDL.h>
+#include <SDL_vulkan.h>
 
 #include <algorithm>
 #include <bit>
@@ -111,6 +112,20 @@ void VulkanGpu::State::record_readback(VkCommandBuffer cmd, std::span<const VkRe
   to_host.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
   vkCmdPipelineBarrier(cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1, &to_host, 0,
                        nullptr, 0, nullptr);
+}
+
+void VulkanGpu::prepare_window_pixels() {
+  State& s = *state_;
+  if (s.properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU ||
+      s.vkGetMemoryHostPointerPropertiesEXT == nullptr || s.window == nullptr || !s.open_window_pixels())
+    return;
+  int width = 0;
+  int height = 0;
+  SDL_Vulkan_GetDrawableSize(s.window, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  const auto words = s.direct->shared(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  if (!words || !s.take_shared(*words)) return;
+  s.direct->warm_shared();
 }
 
 std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {

@@ -41,6 +41,8 @@ struct X11Pixels::State {
   decltype(&XShmAttach) shm_attach = nullptr;
   decltype(&XShmDetach) shm_detach = nullptr;
   decltype(&XShmPutImage) shm_put = nullptr;
+  decltype(&XCreatePixmap) create_pixmap = nullptr;
+  decltype(&XFreePixmap) free_pixmap = nullptr;
   XShmSegmentInfo shm_info{};
   std::uint32_t* shm_words = nullptr;
   std::uint32_t shm_width = 0;
@@ -168,6 +170,8 @@ std::unique_ptr<X11Pixels> X11Pixels::open(SDL_Window* window) {
   state->get_image = reinterpret_cast<decltype(&XGetImage)>(::dlsym(x11, "XGetImage"));
   state->sync = reinterpret_cast<decltype(&XSync)>(::dlsym(x11, "XSync"));
   state->set_error_handler = reinterpret_cast<decltype(&XSetErrorHandler)>(::dlsym(x11, "XSetErrorHandler"));
+  state->create_pixmap = reinterpret_cast<decltype(&XCreatePixmap)>(::dlsym(x11, "XCreatePixmap"));
+  state->free_pixmap = reinterpret_cast<decltype(&XFreePixmap)>(::dlsym(x11, "XFreePixmap"));
   if (create_gc == nullptr || attributes == nullptr || state->free_gc == nullptr ||
       state->put_image == nullptr || state->flush == nullptr || state->init_image == nullptr ||
       state->get_image == nullptr || state->translate == nullptr || state->sync == nullptr ||
@@ -259,6 +263,32 @@ void X11Pixels::put_shared(std::span<const render::PixelBox> boxes) {
   s.shm_pending = true;
 }
 
+void X11Pixels::warm_shared() {
+  State& s = *state_;
+  if (s.shm_words == nullptr || s.shm_read || s.shm_pending || s.create_pixmap == nullptr ||
+      s.free_pixmap == nullptr)
+    return;
+  std::optional<XImage> image =
+      picture_image(s, {s.shm_words, s.shm_width, s.shm_height, std::size_t{s.shm_width}});
+  if (!image) return;
+  image->obdata = reinterpret_cast<char*>(&s.shm_info);
+  // Columns of one pixel, the first and the last of the rows among them,
+  // under 2 KiB apart: every row's bytes and the next row's are read at
+  // least once in every 4 KiB, so every page of the picture is.
+  constexpr std::size_t kReadEvery = 2048;
+  const std::size_t gaps = std::size_t{s.shm_width} * 4 / kReadEvery + 1;
+  const auto columns = static_cast<unsigned>(std::min<std::size_t>(gaps + 1, s.shm_width));
+  const Pixmap aside =
+      s.create_pixmap(s.display, s.window, columns, s.shm_height, static_cast<unsigned>(s.depth));
+  for (unsigned j = 0; j < columns; ++j) {
+    const auto x = static_cast<int>(columns == 1 ? 0 : std::size_t{j} * (s.shm_width - 1) / (columns - 1));
+    s.shm_put(s.display, aside, s.gc, &*image, x, 0, static_cast<int>(j), 0, 1, s.shm_height, False);
+  }
+  s.free_pixmap(s.display, aside);
+  s.flush(s.display);
+  s.shm_pending = true;
+}
+
 std::optional<ShownPixels> X11Pixels::read(std::uint32_t width, std::uint32_t height) {
   // Only what lies on the screen can be read: the window's part there.
   XWindowAttributes seen{};
@@ -313,6 +343,8 @@ std::optional<std::span<std::uint32_t>> X11Pixels::shared(std::uint32_t, std::ui
 }
 
 void X11Pixels::put_shared(std::span<const render::PixelBox>) {}
+
+void X11Pixels::warm_shared() {}
 
 std::optional<ShownPixels> X11Pixels::read(std::uint32_t, std::uint32_t) { return std::nullopt; }
 

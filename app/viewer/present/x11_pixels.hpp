@@ -46,6 +46,11 @@ class X11Pixels {
   // the server reads them after this returns (the next `shared` waits),
   // except the first put from new memory, which waits for the server.
   void put_shared(std::span<const render::PixelBox> boxes);
+  // Has the X server read every page of the shared picture, showing
+  // nothing, so that its first put does not wait for the server to map the
+  // pages one by one: asked for without waiting, while the first frame is
+  // built; the next `shared` waits for it.
+  void warm_shared();
   // At most the window's top-left width × height pixels as the X server
   // holds them after every request sent before: the part on the screen
   // (the rest has no pixels); none when they cannot be read.

@@ -98,5 +98,59 @@ TEST(X11Pixels, BoxesSentInRequestsAndThroughSharedMemoryAreWhatTheWindowHolds) 
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The server reads the shared picture ahead of its first put without
+// showing any of it; the words stay free to be written and the put that
+// follows shows them.
+TEST(X11Pixels, WarmingTheSharedPictureShowsNothingAndItsPutStillShows) {
+  velm_test_support::PrivateDisplay display;
+  if (display.display().empty()) GTEST_SKIP() << "no Xvfb";
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("x11 warm", 0, 0, kWide, kHigh, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  {
+    const std::unique_ptr<X11Pixels> pixels = X11Pixels::open(window);
+    ASSERT_TRUE(pixels);
+    std::optional<ShownPixels> shown;
+    for (int i = 0; i < 200 && !(shown && shown->width == kWide && shown->height == kHigh); ++i) {
+      SDL_PumpEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      shown = pixels->read(kWide, kHigh);
+    }
+    ASSERT_TRUE(shown && shown->width == kWide && shown->height == kHigh);
+    const std::vector<render::PixelBox> all = {{0, 0, kWide, kHigh}};
+    std::vector<std::uint32_t> picture(std::size_t{kWide} * kHigh);
+    for (std::uint32_t y = 0; y < kHigh; ++y) {
+      for (std::uint32_t x = 0; x < kWide; ++x) picture[std::size_t{y} * kWide + x] = colour_at(x, y, 4);
+    }
+    pixels->put({picture.data(), kWide, kHigh, kWide}, all);
+
+    std::optional<std::span<std::uint32_t>> shared = pixels->shared(kWide, kHigh);
+    if (!shared) GTEST_SKIP() << "the X server shares no memory with this process";
+    for (std::uint32_t y = 0; y < kHigh; ++y) {
+      for (std::uint32_t x = 0; x < kWide; ++x) (*shared)[std::size_t{y} * kWide + x] = colour_at(x, y, 5);
+    }
+    pixels->warm_shared();
+    shown = pixels->read(kWide, kHigh);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(differing(*shown, all, [](auto x, auto y) { return colour_at(x, y, 4); }), 0u)
+        << "warming changed the window";
+
+    shared = pixels->shared(kWide, kHigh);
+    ASSERT_TRUE(shared);
+    for (std::uint32_t y = 0; y < kHigh; ++y) {
+      for (std::uint32_t x = 0; x < kWide; ++x) (*shared)[std::size_t{y} * kWide + x] = colour_at(x, y, 6);
+    }
+    const std::vector<render::PixelBox> boxes = {{0, 0, kWide, 4}, {30, 20, 50, 40}};
+    pixels->put_shared(boxes);
+    shown = pixels->read(kWide, kHigh);
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(differing(*shown, boxes, [](auto x, auto y) { return colour_at(x, y, 6); }), 0u);
+    const std::vector<render::PixelBox> beside = {{0, 4, kWide, 20}, {0, 40, kWide, kHigh}};
+    EXPECT_EQ(differing(*shown, beside, [](auto x, auto y) { return colour_at(x, y, 4); }), 0u);
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace viewer::present
