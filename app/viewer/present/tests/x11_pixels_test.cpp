@@ -38,23 +38,31 @@ std::size_t differing(const ShownPixels& shown, const std::vector<render::PixelB
   return count;
 }
 
+// A kWide × kHigh window and its pixels, once the window is on the screen to
+// be read.
+void open_readable_window(const char* title, SDL_Window*& window, std::unique_ptr<X11Pixels>& pixels) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  window = SDL_CreateWindow(title, 0, 0, kWide, kHigh, SDL_WINDOW_SHOWN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  pixels = X11Pixels::open(window);
+  ASSERT_TRUE(pixels);
+  std::optional<ShownPixels> shown;
+  for (int i = 0; i < 200 && !(shown && shown->width == kWide && shown->height == kHigh); ++i) {
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    shown = pixels->read(kWide, kHigh);
+  }
+  ASSERT_TRUE(shown && shown->width == kWide && shown->height == kHigh);
+}
+
 TEST(X11Pixels, BoxesSentInRequestsAndThroughSharedMemoryAreWhatTheWindowHolds) {
   velm_test_support::PrivateDisplay display;
   if (display.display().empty()) GTEST_SKIP() << "no Xvfb";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("x11 pixels", 0, 0, kWide, kHigh, SDL_WINDOW_SHOWN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  SDL_Window* window = nullptr;
   {
-    const std::unique_ptr<X11Pixels> pixels = X11Pixels::open(window);
-    ASSERT_TRUE(pixels);
-    // The window is readable once it is on the screen.
+    std::unique_ptr<X11Pixels> pixels;
+    ASSERT_NO_FATAL_FAILURE(open_readable_window("x11 pixels", window, pixels));
     std::optional<ShownPixels> shown;
-    for (int i = 0; i < 200 && !(shown && shown->width == kWide && shown->height == kHigh); ++i) {
-      SDL_PumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      shown = pixels->read(kWide, kHigh);
-    }
-    ASSERT_TRUE(shown && shown->width == kWide && shown->height == kHigh);
 
     // A box in the request path.
     std::vector<std::uint32_t> picture(std::size_t{kWide} * kHigh);
@@ -104,19 +112,11 @@ TEST(X11Pixels, BoxesSentInRequestsAndThroughSharedMemoryAreWhatTheWindowHolds) 
 TEST(X11Pixels, WarmingTheSharedPictureShowsNothingAndItsPutStillShows) {
   velm_test_support::PrivateDisplay display;
   if (display.display().empty()) GTEST_SKIP() << "no Xvfb";
-  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  SDL_Window* window = SDL_CreateWindow("x11 warm", 0, 0, kWide, kHigh, SDL_WINDOW_SHOWN);
-  ASSERT_NE(window, nullptr) << SDL_GetError();
+  SDL_Window* window = nullptr;
   {
-    const std::unique_ptr<X11Pixels> pixels = X11Pixels::open(window);
-    ASSERT_TRUE(pixels);
+    std::unique_ptr<X11Pixels> pixels;
+    ASSERT_NO_FATAL_FAILURE(open_readable_window("x11 warm", window, pixels));
     std::optional<ShownPixels> shown;
-    for (int i = 0; i < 200 && !(shown && shown->width == kWide && shown->height == kHigh); ++i) {
-      SDL_PumpEvents();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      shown = pixels->read(kWide, kHigh);
-    }
-    ASSERT_TRUE(shown && shown->width == kWide && shown->height == kHigh);
     const std::vector<render::PixelBox> all = {{0, 0, kWide, kHigh}};
     std::vector<std::uint32_t> picture(std::size_t{kWide} * kHigh);
     for (std::uint32_t y = 0; y < kHigh; ++y) {
