@@ -50,7 +50,7 @@ struct X11Pixels::State {
   bool shm_refused = false;
   // The server may still be reading the shared words.
   bool shm_pending = false;
-  // The server has read from the segment since it was attached.
+  // A put from the segment was waited for since it was attached.
   bool shm_read = false;
 };
 
