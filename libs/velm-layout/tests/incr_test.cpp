@@ -11,6 +11,7 @@
 #include <string>
 
 #include "corpus_fixture.hpp"
+#include "layout_difference.hpp"
 #include "page_fixture.hpp"
 #include "velm_layout/incr.hpp"
 #include "velm_layout/pagination.hpp"
@@ -19,38 +20,6 @@ namespace velm_layout {
 namespace {
 
 using layout_test::paragraph;
-
-// Names the first list of the output model in which two layouts differ.
-std::string first_page_difference(const DocLayout& a, const DocLayout& b) {
-  std::ostringstream out;
-  if (a.pages.size() != b.pages.size()) out << "pages " << a.pages.size() << " vs " << b.pages.size() << "; ";
-  for (std::size_t i = 0; i < std::min(a.pages.size(), b.pages.size()); ++i) {
-    if (!(a.pages[i] == b.pages[i])) {
-      out << "page " << i << " content; ";
-      break;
-    }
-  }
-  if (a.lines != b.lines) out << "lines " << a.lines.size() << " vs " << b.lines.size() << "; ";
-  if (a.list_markers != b.list_markers) out << "markers; ";
-  if (a.cell_boxes != b.cell_boxes) out << "cells; ";
-  if (a.blocks.size() != b.blocks.size()) {
-    out << "blocks " << a.blocks.size() << " vs " << b.blocks.size() << "; ";
-  } else {
-    for (std::size_t i = 0; i < a.blocks.size(); ++i) {
-      if (!(a.blocks[i] == b.blocks[i])) {
-        out << "block " << i << "; ";
-        break;
-      }
-    }
-  }
-  if (a.section_first_pages != b.section_first_pages) out << "section first pages; ";
-  if (a.sections != b.sections) out << "sections; ";
-  if (a.has_checkboxes != b.has_checkboxes || a.page_width != b.page_width ||
-      a.page_height != b.page_height) {
-    out << "page size or check boxes; ";
-  }
-  return out.str();
-}
 
 bool carries_section(const velm_wml::WmlParagraph& p) {
   if (!p.ppr) return false;
@@ -117,8 +86,8 @@ Outcome relayout_and_compare(LayoutContext& ctx, const velm_xmltree::XmlTree& tr
   RelayoutResult result =
       relayout_incremental(ctx, tree, blocks, nullptr, changed, std::move(previous), parts, footnotes);
   const DocLayout full = paginate_blocks(ctx, tree, blocks, nullptr, parts, footnotes);
-  Outcome outcome{result.layout == full, result.incremental, first_page_difference(result.layout, full),
-                  result.moved_rows};
+  Outcome outcome{result.layout == full, result.incremental,
+                  layout_test::layout_difference(result.layout, full), result.moved_rows};
   previous = std::move(result.layout);
   return outcome;
 }
@@ -335,7 +304,7 @@ TEST(IncrementalRelayout, ParagraphsNowSplitByAPageBreakAreDealtFromTheirRows) {
                                                    std::move(layout), {}, std::nullopt);
       const DocLayout full = paginate_blocks(ctx, body->tree, blocks, nullptr, {}, std::nullopt);
       EXPECT_TRUE(result.incremental);
-      EXPECT_TRUE(result.layout == full) << first_page_difference(result.layout, full);
+      EXPECT_TRUE(result.layout == full) << layout_test::layout_difference(result.layout, full);
       flowed[dealt ? 0 : 1] = result.flowed_blocks;
     }
     EXPECT_LT(flowed[0], flowed[1]) << c.name;
@@ -373,7 +342,7 @@ TEST(IncrementalRelayout, ParagraphsAPageBreakSplitAreDealtAgainWhereTheBreakMov
         relayout_incremental(ctx, body->tree, blocks, nullptr, *changed, std::move(layout), {}, std::nullopt);
     const DocLayout full = paginate_blocks(ctx, body->tree, blocks, nullptr, {}, std::nullopt);
     EXPECT_TRUE(result.incremental);
-    EXPECT_TRUE(result.layout == full) << first_page_difference(result.layout, full);
+    EXPECT_TRUE(result.layout == full) << layout_test::layout_difference(result.layout, full);
     EXPECT_LT(result.flowed_blocks, split);
   }
 }
