@@ -62,12 +62,15 @@ zuzi_dez::FormulaValueLookup current_values(const SheetSession& session) {
 }  // namespace
 
 std::string display(const SheetSaveError& error) {
-  if (const auto* save = std::get_if<files::SaveError>(&error.value)) return files::display(*save);
-  if (const auto* rebuild = std::get_if<SheetSaveError::Rebuild>(&error.value)) {
-    return fmt::format("cannot rebuild the workbook: {}", rebuild->text);
+  using i18n::SheetSaveErrorKind;
+  if (const auto* save = std::get_if<files::SaveError>(&error.value)) {
+    return i18n::sheet_save_error_text(SheetSaveErrorKind::StagedWrite, files::display(*save));
   }
-  return fmt::format("the workbook just built reads back wrong: {}",
-                     std::get<SheetSaveError::ReadBack>(error.value).text);
+  if (const auto* rebuild = std::get_if<SheetSaveError::Rebuild>(&error.value)) {
+    return i18n::sheet_save_error_text(SheetSaveErrorKind::Rebuild, rebuild->text);
+  }
+  return i18n::sheet_save_error_text(SheetSaveErrorKind::ReadBackWrong,
+                                     std::get<SheetSaveError::ReadBack>(error.value).text);
 }
 
 std::string sheet_save_error_text(const SheetSaveError& error) {

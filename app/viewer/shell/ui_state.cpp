@@ -15,7 +15,6 @@
 #include "viewer/doc_state/blank_template.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/format.hpp"
-#include "viewer/shell/chrome_frame.hpp"
 #include "viewer/shell/chrome_session.hpp"
 #include "viewer/shell/colour_picker.hpp"
 #include "viewer/shell/combo_panel.hpp"

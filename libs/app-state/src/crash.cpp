@@ -93,39 +93,40 @@ void write_crash_report_at(std::string_view message, std::string_view location, 
   };
 
   FixedText<64> name = report_name(0);
-  const int dir_fd = detail::open_private_dir(dir.c_str());
-  int fd = -1;
-  if (dir_fd >= 0) {
+  const velm_base::UniqueFd dir_fd = detail::open_private_dir(dir.c_str());
+  velm_base::UniqueFd fd;
+  if (dir_fd) {
     // An earlier report of the same second is never overwritten: the counter
     // appears only when the plain name is taken.
     for (unsigned counter = 0; counter <= kMaxReportCounter; ++counter) {
       const FixedText<64> candidate = report_name(counter);
-      fd = ::openat(dir_fd, candidate.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
+      fd.reset(
+          ::openat(dir_fd.get(), candidate.text, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (fd) {
         name = candidate;
         break;
       }
       if (errno != EEXIST) break;
     }
   }
-  if (fd >= 0) {
+  if (fd) {
     {
-      detail::FdWriter out(fd);
+      detail::FdWriter out(fd.get());
       out.put(std::string_view("panic: "));
       out.put(message);
       out.put(std::string_view("\nat: "));
       out.put(location);
       out.put(std::string_view("\n\n"));
     }
-    write_backtrace(fd, frames, frame_count);
-    detail::close_quietly(fd);
+    write_backtrace(fd.get(), frames, frame_count);
+    fd.reset();
   }
 
-  if (dir_fd >= 0) {
-    const int journal = detail::open_private_append(dir_fd, "events.jsonl");
-    if (journal >= 0) {
+  if (dir_fd) {
+    const velm_base::UniqueFd journal = detail::open_private_append(dir_fd.get(), "events.jsonl");
+    if (journal) {
       // Keys in byte order: at, ev, log, msg, ts.
-      detail::FdWriter line(journal);
+      detail::FdWriter line(journal.get());
       line.put(std::string_view("{\"at\":"));
       detail::write_json_string(line, location);
       line.put(std::string_view(",\"ev\":\"crash\",\"log\":"));
@@ -137,9 +138,7 @@ void write_crash_report_at(std::string_view message, std::string_view location, 
       line.put(std::string_view(digits, detail::format_decimal(secs, digits)));
       line.put(std::string_view("}\n"));
       line.flush();
-      detail::close_quietly(journal);
     }
-    detail::close_quietly(dir_fd);
   }
   // The native alert of other platforms has no counterpart here: nothing is
   // started, as the alert program does not exist on Linux.

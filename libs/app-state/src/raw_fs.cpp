@@ -89,35 +89,29 @@ bool ensure_private_dir_raw(const char* path) noexcept {
   return true;
 }
 
-int open_private_dir(const char* path) noexcept {
+velm_base::UniqueFd open_private_dir(const char* path) noexcept {
   const char* target = path[0] == '\0' ? "." : path;
-  const int fd = ::open(target, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  velm_base::UniqueFd fd(::open(target, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return {};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-    close_quietly(fd);
-    return -1;
-  }
+  if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return {};
   return fd;
 }
 
-int open_private_state_dir() noexcept {
+velm_base::UniqueFd open_private_state_dir() noexcept {
   PathBuffer dir;
-  if (!resolve_state_dir(dir)) return -1;
+  if (!resolve_state_dir(dir)) return {};
   return open_private_dir(dir.c_str());
 }
 
-int open_private_append(int dir_fd, const char* name) noexcept {
+velm_base::UniqueFd open_private_append(int dir_fd, const char* name) noexcept {
   // O_NONBLOCK keeps a planted FIFO from blocking the open; it has no effect
   // on regular files.
-  const int fd =
-      ::openat(dir_fd, name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-  if (fd < 0) return -1;
+  velm_base::UniqueFd fd(
+      ::openat(dir_fd, name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600));
+  if (!fd) return {};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close_quietly(fd);
-    return -1;
-  }
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
   return fd;
 }
 
@@ -138,10 +132,6 @@ bool write_all(int fd, const char* data, std::size_t size) noexcept {
   return true;
 }
 
-void close_quietly(int fd) noexcept {
-  if (fd >= 0) (void)::close(fd);
-}
-
 std::uint64_t now_secs() noexcept {
   struct timespec now {};
   if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || now.tv_sec < 0) return 0;
@@ -149,13 +139,12 @@ std::uint64_t now_secs() noexcept {
 }
 
 void append_journal_line(std::string_view line) noexcept {
-  const int dir_fd = open_private_state_dir();
-  if (dir_fd < 0) return;
-  const int fd = open_private_append(dir_fd, "events.jsonl");
-  close_quietly(dir_fd);
-  if (fd < 0) return;
-  (void)write_all(fd, line.data(), line.size());
-  close_quietly(fd);
+  velm_base::UniqueFd dir_fd = open_private_state_dir();
+  if (!dir_fd) return;
+  const velm_base::UniqueFd fd = open_private_append(dir_fd.get(), "events.jsonl");
+  dir_fd.reset();
+  if (!fd) return;
+  (void)write_all(fd.get(), line.data(), line.size());
 }
 
 std::size_t format_decimal(std::uint64_t value, char* out) noexcept {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "velm_base/unique_fd.hpp"
+
 namespace app_state::detail {
 
 inline constexpr std::size_t kPathCapacity = 4096;
@@ -36,21 +38,19 @@ bool ensure_private_dir_raw(const char* path) noexcept;
 
 // Opens a folder that private files may be created in: the entry itself is a
 // folder (a symbolic link in its place is refused) owned by the effective user.
-// The empty path stands for the working directory. -1 otherwise.
-int open_private_dir(const char* path) noexcept;
+// The empty path stands for the working directory. None held otherwise.
+velm_base::UniqueFd open_private_dir(const char* path) noexcept;
 
 // `resolve_state_dir` followed by `open_private_dir`.
-int open_private_state_dir() noexcept;
+velm_base::UniqueFd open_private_state_dir() noexcept;
 
 // Opens (creating with mode 0600) a regular file in `dir_fd` for appending,
-// without following a symbolic link in its place. -1 on failure.
-int open_private_append(int dir_fd, const char* name) noexcept;
+// without following a symbolic link in its place. None held on failure.
+velm_base::UniqueFd open_private_append(int dir_fd, const char* name) noexcept;
 
 // Writes everything, continuing after partial writes and interrupted calls.
 // False when a write fails or accepts nothing.
 bool write_all(int fd, const char* data, std::size_t size) noexcept;
-
-void close_quietly(int fd) noexcept;
 
 std::uint64_t now_secs() noexcept;
 

@@ -112,23 +112,22 @@ std::optional<fs::path> write_recovery(std::string_view display_name, std::strin
   if (!has_recovery_extension(fmt::format("copy.{}", extension))) return std::nullopt;
   const auto folder = state_subdir("recovery");
   if (!folder) return std::nullopt;
-  const int dir_fd = detail::open_private_dir(folder->c_str());
-  if (dir_fd < 0) return std::nullopt;
+  const velm_base::UniqueFd dir_fd = detail::open_private_dir(folder->c_str());
+  if (!dir_fd) return std::nullopt;
   const std::string stem = recovery_stem(display_name, extension);
   std::optional<fs::path> reserved;
   for (unsigned number = 0; number <= kRecoveryNumberedNames; ++number) {
     const std::string name = number == 0 ? fmt::format("{}.{}", stem, extension)
                                          : fmt::format("{}-{}.{}", stem, number, extension);
     // Claimed by creating it as new: never tested first, never reused.
-    const int fd = ::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      detail::close_quietly(fd);
+    const velm_base::UniqueFd fd(
+        ::openat(dir_fd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd) {
       reserved = *folder / name;
       break;
     }
     if (errno != EEXIST) break;
   }
-  detail::close_quietly(dir_fd);
   return reserved;
 }
 
@@ -137,15 +136,12 @@ std::vector<RecoveryCopy> list_recovery_copies() {
   if (!folder) return {};
   // Listing and pruning go through the checked folder itself, so a link
   // planted in its place never makes us delete files elsewhere.
-  const int dir_fd = detail::open_private_dir(folder->c_str());
-  if (dir_fd < 0) return {};
-  const int list_fd = ::dup(dir_fd);
-  DIR* listing = list_fd >= 0 ? ::fdopendir(list_fd) : nullptr;
-  if (listing == nullptr) {
-    detail::close_quietly(list_fd);
-    detail::close_quietly(dir_fd);
-    return {};
-  }
+  const velm_base::UniqueFd dir_fd = detail::open_private_dir(folder->c_str());
+  if (!dir_fd) return {};
+  velm_base::UniqueFd list_fd(::dup(dir_fd.get()));
+  DIR* listing = list_fd ? ::fdopendir(list_fd.get()) : nullptr;
+  if (listing == nullptr) return {};
+  (void)list_fd.release();  // the listing owns it now
   struct Found {
     RecoveryCopy copy;
     std::string raw_name;
@@ -159,7 +155,7 @@ std::vector<RecoveryCopy> list_recovery_copies() {
     item.copy.path = *folder / item.raw_name;
     item.copy.name = lossy_utf8(raw);
     struct stat st {};
-    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_mtim.tv_sec > 0) {
+    if (::fstatat(dir_fd.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_mtim.tv_sec > 0) {
       item.copy.modified_secs = static_cast<std::uint64_t>(st.st_mtim.tv_sec);
     }
     found.push_back(std::move(item));
@@ -176,13 +172,12 @@ std::vector<RecoveryCopy> list_recovery_copies() {
     const bool too_many = kept.size() >= kRecoveryKeep;
     const bool too_old = now != 0 && modified != 0 && now > modified && now - modified > kRecoveryMaxAgeSecs;
     if (too_many || too_old) {
-      (void)::unlinkat(dir_fd, item.raw_name.c_str(), 0);
-      (void)::unlinkat(dir_fd, origin_name(item.raw_name).c_str(), 0);
+      (void)::unlinkat(dir_fd.get(), item.raw_name.c_str(), 0);
+      (void)::unlinkat(dir_fd.get(), origin_name(item.raw_name).c_str(), 0);
       continue;
     }
     kept.push_back(std::move(item.copy));
   }
-  detail::close_quietly(dir_fd);
   return kept;
 }
 
@@ -201,25 +196,24 @@ std::expected<void, SystemError> write_recovery_origin(const fs::path& copy,
   }
   // Created private first; the text then goes in whole through the synced
   // temporary file, which keeps that mode.
-  const int fd = ::open(side.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(SystemError{errno});
-  detail::close_quietly(fd);
+  if (!velm_base::UniqueFd(::open(side.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600))) {
+    return std::unexpected(SystemError{errno});
+  }
   return write_file_synced(side, origin->native());
 }
 
 std::optional<fs::path> read_recovery_origin(const fs::path& copy) {
-  const int fd = ::open(recovery_origin_path(copy).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  const velm_base::UniqueFd fd(::open(recovery_origin_path(copy).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return std::nullopt;
   std::string text;
   char buffer[1024];
   for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
     if (text.size() > detail::kPathCapacity) break;
   }
-  detail::close_quietly(fd);
   // A path the side file cannot hold whole, or one that names no file from
   // the root down, is no origin.
   if (text.empty() || text.size() > detail::kPathCapacity || text.front() != '/' ||

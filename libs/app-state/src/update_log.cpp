@@ -22,18 +22,17 @@ void update_log(std::string_view message) {
     // rotate; other processes are not coordinated.
     static std::mutex rotation;
     const std::lock_guard lock(rotation);
-    const int dir_fd = detail::open_private_state_dir();
-    if (dir_fd < 0) return;
+    velm_base::UniqueFd dir_fd = detail::open_private_state_dir();
+    if (!dir_fd) return;
     struct stat st {};
-    if (::fstatat(dir_fd, "update.log", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+    if (::fstatat(dir_fd.get(), "update.log", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
         static_cast<std::uint64_t>(st.st_size) > kUpdateLogRotateBytes) {
-      (void)::renameat(dir_fd, "update.log", dir_fd, "update.log.1");
+      (void)::renameat(dir_fd.get(), "update.log", dir_fd.get(), "update.log.1");
     }
-    const int fd = detail::open_private_append(dir_fd, "update.log");
-    detail::close_quietly(dir_fd);
-    if (fd < 0) return;
-    (void)detail::write_all(fd, line.data(), line.size());
-    detail::close_quietly(fd);
+    const velm_base::UniqueFd fd = detail::open_private_append(dir_fd.get(), "update.log");
+    dir_fd.reset();
+    if (!fd) return;
+    (void)detail::write_all(fd.get(), line.data(), line.size());
   } catch (...) {
     // A lost line never reaches the caller.
   }

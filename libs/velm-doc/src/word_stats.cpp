@@ -8,6 +8,7 @@
 #include <velm_base/number.hpp>
 #include <velm_doc/para_edit.hpp>
 #include <velm_text/word.hpp>
+#include <velm_wml/check_boxes.hpp>
 
 #include "char_index.hpp"
 #include "use_guard.hpp"
@@ -16,33 +17,15 @@ namespace velm_doc {
 
 namespace {
 
-bool items_have_checkbox(const InlineItems& items) {
-  for (const auto& [key, item] : items) {
-    const velm_wml::WmlInlineBase& value = item;
-    if (std::holds_alternative<velm_wml::FormCheckbox>(value) ||
-        std::holds_alternative<velm_wml::SdtCheckbox>(value)) {
-      return true;
-    }
-    if (const auto* link = std::get_if<velm_wml::WmlHyperlink>(&value)) {
-      if (items_have_checkbox(link->items)) return true;
-    }
-  }
-  return false;
-}
-
 std::uint64_t words_of(std::string_view text) { return velm_text::count_words(text); }
 
 }  // namespace
-
-bool paragraph_has_checkbox(const velm_wml::WmlParagraph& paragraph) {
-  return items_have_checkbox(paragraph.items);
-}
 
 std::uint32_t paragraph_words(const velm_wml::WmlParagraph& paragraph) {
   std::string text;
   runs_plain_text(paragraph.items, text);
   return velm_base::saturating_cast<std::uint32_t>(words_of(text) +
-                                                   (paragraph_has_checkbox(paragraph) ? 1 : 0));
+                                                   (velm_wml::holds_check_box(paragraph.items) ? 1 : 0));
 }
 
 WordStats word_stats(Doc& doc) {
@@ -92,7 +75,7 @@ std::uint64_t selection_word_stats(Doc& doc, TextPos a, TextPos b) {
   }
   auto flag = [&](std::size_t para) {
     const auto* paragraph = para_at(doc, para);
-    return paragraph && paragraph_has_checkbox(*paragraph) ? 1u : 0u;
+    return paragraph && velm_wml::holds_check_box(paragraph->items) ? 1u : 0u;
   };
   std::uint64_t count = 0;
   if (a.para == b.para) {

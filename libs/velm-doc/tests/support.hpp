@@ -14,21 +14,12 @@
 #include <velm_opc/package.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
+#include <velm_test_support/word_fixture.hpp>
 
 namespace doc_test {
 
-inline constexpr std::string_view kDocOpen =
-    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\"><w:body>";
-inline constexpr std::string_view kDocClose = "</w:body></w:document>";
-
-inline std::string document(std::string_view body) {
-  return std::string(kDocOpen) + std::string(body) + std::string(kDocClose);
-}
+// A main part whose body holds `body`.
+inline std::string document(std::string_view body) { return velm_test_support::word_document(body); }
 
 inline velm_doc::Doc load(std::string_view body) {
   auto doc = velm_doc::doc_from_xml(document(body));

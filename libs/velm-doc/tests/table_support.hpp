@@ -102,4 +102,20 @@ inline std::string saved_and_checked(const velm_doc::Doc& doc) {
   return saved;
 }
 
+// The body's end after a fixture table: an empty paragraph and the section.
+inline constexpr std::string_view kTableBodyEnd = "<w:p/><w:sectPr/>";
+
+// Saves, checks the part re-parses with every table's grid consistent, and
+// gives the document read again.
+inline velm_doc::Doc reparsed(const velm_doc::Doc& doc) {
+  const std::string saved = velm_doc::doc_to_xml(doc);
+  EXPECT_EQ(velm_xmltree::check_ns_wellformed(saved), std::nullopt) << saved;
+  auto again = velm_doc::doc_from_xml(saved);
+  EXPECT_TRUE(again) << saved;
+  if (!again) return velm_doc::Doc{};
+  EXPECT_EQ(texts(*again), texts(doc));
+  EXPECT_EQ(ragged_tables(*again), 0u) << saved;
+  return std::move(*again);
+}
+
 }  // namespace doc_test

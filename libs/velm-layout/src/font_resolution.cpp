@@ -13,45 +13,15 @@
 namespace velm_layout {
 namespace {
 
-// The family to ask for when a face cannot show a script class.
-std::string_view east_asian_fallback(const fonts::FontFace& face, ScriptClass script) {
-  switch (script) {
-    case ScriptClass::Korean:
-      return face.sans ? kKoreanSansFallback : kKoreanSerifFallback;
-    case ScriptClass::Japanese:
-      return kJapaneseFallback;
-    case ScriptClass::Chinese:
-      return kChineseFallback;
-    case ScriptClass::Other:
-    case ScriptClass::Emoji:
-      break;
-  }
-  return {};
-}
-
-std::span<const std::string_view> installed_east_asian_families(ScriptClass script) {
-  switch (script) {
-    case ScriptClass::Korean:
-      return kInstalledKoreanFamilies;
-    case ScriptClass::Japanese:
-      return kInstalledJapaneseFamilies;
-    case ScriptClass::Chinese:
-      return kInstalledChineseFamilies;
-    case ScriptClass::Other:
-    case ScriptClass::Emoji:
-      break;
-  }
-  return {};
-}
-
 // The first installed face of the script's list that shows the script; only
 // installed ones are asked for, so no substitution is recorded for them.
-fonts::SharedFontFace installed_east_asian_face(fonts::FontDb& db, const RunProps& request) {
-  for (const std::string_view family : installed_east_asian_families(request.script)) {
+fonts::SharedFontFace installed_east_asian_face(fonts::FontDb& db, const EastAsianScript& script,
+                                                const RunProps& request) {
+  for (const std::string_view family : script.installed) {
     const auto index = fonts::find_face(db, family, request.bold, request.italic);
     if (!index) continue;
     fonts::SharedFontFace face = fonts::face_by_index(db, *index, std::nullopt);
-    if (face && face_shows_script(*face, request.script)) return face;
+    if (face && (*face).*script.has_characters) return face;
   }
   return nullptr;
 }
@@ -82,13 +52,14 @@ fonts::SharedFontFace choose_face(LayoutFonts& fonts, const RunProps& request) {
     case ScriptClass::Korean:
     case ScriptClass::Japanese:
     case ScriptClass::Chinese: {
+      const EastAsianScript& script = *east_asian_script(request.script);
       fonts::SharedFontFace face =
           fonts::face_for_family(db, request.family, request.bold, request.italic, kind);
-      if (!face || face_shows_script(*face, request.script)) return face;
-      fonts::SharedFontFace fallback = fonts::face_for_family(db, east_asian_fallback(*face, request.script),
-                                                              request.bold, request.italic);
+      if (!face || (*face).*script.has_characters) return face;
+      fonts::SharedFontFace fallback = fonts::face_for_family(
+          db, face->sans ? script.sans_fallback : script.serif_fallback, request.bold, request.italic);
       if (fallback && !fallback->requested) return fallback;
-      if (fonts::SharedFontFace installed = installed_east_asian_face(db, request)) return installed;
+      if (fonts::SharedFontFace installed = installed_east_asian_face(db, script, request)) return installed;
       return face;
     }
   }
@@ -101,19 +72,16 @@ FontRequestView key_of(const RunProps& request) {
 
 }  // namespace
 
-bool face_shows_script(const fonts::FontFace& face, ScriptClass script) {
-  switch (script) {
-    case ScriptClass::Korean:
-      return face.has_hangul;
-    case ScriptClass::Japanese:
-      return face.has_kana;
-    case ScriptClass::Chinese:
-      return face.has_han;
-    case ScriptClass::Other:
-    case ScriptClass::Emoji:
-      return true;
+const EastAsianScript* east_asian_script(ScriptClass script) {
+  for (const EastAsianScript& row : kEastAsianScripts) {
+    if (row.script == script) return &row;
   }
-  return true;
+  return nullptr;
+}
+
+bool face_shows_script(const fonts::FontFace& face, ScriptClass script) {
+  const EastAsianScript* row = east_asian_script(script);
+  return row == nullptr || face.*row->has_characters;
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "velm_base/number.hpp"
 #include "velm_dml/theme.hpp"
 #include "velm_layout/run_shaping.hpp"
+#include "velm_wml/check_boxes.hpp"
 
 namespace velm_layout {
 namespace {
@@ -73,19 +74,6 @@ bool has_visible_text(const velm_wml::WmlRun& run) {
   for (const auto& [order, item] : run.items) {
     if (const auto* text = std::get_if<velm_wml::RunText>(&item)) {
       if (text->text.find_first_not_of(" \t\r\n") != std::string::npos) return true;
-    }
-  }
-  return false;
-}
-
-bool holds_check_box(const std::vector<std::pair<std::uint32_t, velm_wml::WmlInline>>& items) {
-  for (const auto& [order, item] : items) {
-    if (std::holds_alternative<velm_wml::FormCheckbox>(item) ||
-        std::holds_alternative<velm_wml::SdtCheckbox>(item)) {
-      return true;
-    }
-    if (const auto* link = std::get_if<velm_wml::WmlHyperlink>(&item)) {
-      if (holds_check_box(link->items)) return true;
     }
   }
   return false;
@@ -221,7 +209,7 @@ std::pair<std::uint32_t, PackedRgb> check_box_look(const velm_style::StyleSheet&
                                                    const velm_xmltree::XmlTree& tree,
                                                    std::optional<std::string_view> paragraph_style_id,
                                                    const velm_wml::WmlParagraph& paragraph) {
-  if (!holds_check_box(paragraph.items)) return {0, 0};
+  if (!velm_wml::holds_check_box(paragraph.items)) return {0, 0};
   const velm_wml::WmlRun* sample = nullptr;
   for (const auto& [order, item] : paragraph.items) {
     const auto* run = std::get_if<velm_wml::WmlRun>(&item);

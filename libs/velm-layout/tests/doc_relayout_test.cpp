@@ -22,7 +22,7 @@
 #include <velm_doc/selection.hpp>
 #include <velm_doc/table_cmd.hpp>
 
-#include "corpus_fixture.hpp"
+#include "layout_difference.hpp"
 #include "page_fixture.hpp"
 #include "velm_layout/doc_relayout.hpp"
 #include "velm_layout/incr.hpp"
@@ -30,18 +30,7 @@
 namespace velm_layout {
 namespace {
 
-std::string first_difference(const DocLayout& a, const DocLayout& b) {
-  if (a.pages.size() != b.pages.size()) return "page count";
-  for (std::size_t i = 0; i < a.pages.size(); ++i) {
-    if (!(a.pages[i] == b.pages[i])) return "page " + std::to_string(i);
-  }
-  if (a.lines != b.lines) return "lines";
-  if (a.list_markers != b.list_markers) return "list markers";
-  if (a.cell_boxes != b.cell_boxes) return "cell boxes";
-  if (a.blocks != b.blocks) return "checkpoints";
-  if (a.sections != b.sections || a.section_first_pages != b.section_first_pages) return "sections";
-  return a == b ? "" : "other fields";
-}
+using layout_test::layout_difference;
 
 velm_doc::Doc doc_of(std::string_view children) {
   auto doc = velm_doc::doc_from_xml("<w:document " + std::string(layout_test::kWordNamespaceDecl) +
@@ -114,7 +103,7 @@ TEST(DocRelayout, EditsRelayOutAsAFullLayoutWould) {
     EXPECT_FALSE(result.full) << edit.name;
     EXPECT_DOUBLE_EQ(result.elapsed_ms, 2.5) << edit.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
   }
 
@@ -155,7 +144,7 @@ TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {
     DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, notes);
     EXPECT_FALSE(result.full);
     const DocLayout full = layout_document(ctx, doc, {}, notes);
-    EXPECT_EQ(first_difference(result.layout, full), "") << "edit in paragraph " << para;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << "edit in paragraph " << para;
     layout = std::move(result.layout);
   }
 }
@@ -239,7 +228,7 @@ TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
     RelayoutResult& result = *relaid;
     EXPECT_TRUE(result.incremental) << edit.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << edit.name;
     if (edit.moves) {
       // Past the edit, a block is flowed again only where a page now breaks
       // it elsewhere or its list number changed: most are moved.
@@ -315,7 +304,7 @@ TEST(DocRelayout, KeptBlocksFollowEditsInAndAroundTables) {
       EXPECT_EQ(kept->second.paragraphs.data(), cell.paragraphs.data()) << edit.name;
     }
     const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
   }
 }
@@ -394,7 +383,7 @@ TEST(DocRelayout, TableRowsKeptFromAnEarlierPassAreTheRowsAFullLayoutBuilds) {
     // Laid out whole in a context of its own, which keeps no rows.
     const DocLayout full = layout_doc_blocks(whole, doc, doc_blocks(doc), {}, std::nullopt);
     EXPECT_FALSE(whole.table_rows.rows) << edit.name;
-    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
   }
   // A full layout drops the kept rows: it neither reads nor keeps any.
@@ -479,7 +468,7 @@ TEST(DocRelayout, AKeptViewPointsWhereAFreshViewWould) {
       // Borrowed where the document keeps them now, as a fresh map would.
       EXPECT_EQ(kept->second.paragraphs.data(), cell.paragraphs.data()) << edit.name;
     }
-    EXPECT_EQ(first_difference(result.layout, layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt)), "")
+    EXPECT_EQ(layout_difference(result.layout, layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt)), "")
         << edit.name;
     layout = std::move(result.layout);
   }
@@ -532,7 +521,7 @@ TEST(DocRelayout, EditsAroundSectionBreaksKeepEachSectionItsBlocks) {
     RelayoutResult& result = *relaid;
     EXPECT_EQ(result.incremental, edit.incremental) << edit.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << edit.name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << edit.name;
     layout = std::move(result.layout);
   }
 }
@@ -621,7 +610,7 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
       EXPECT_EQ(kept->second.paragraphs.data(), cell.paragraphs.data()) << name;
     }
     const DocLayout full = layout_doc_blocks(ctx, doc, fresh, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << name;
     layout = std::move(result.layout);
   };
   for (const Edit& edit : edits) {
@@ -646,7 +635,7 @@ TEST(DocRelayout, TableStructureEditsFlowTheirTableAndMoveTheRest) {
   }
   while (velm_doc::doc_undo(doc)) relayout_table("undo again");
   const velm_doc::Doc original = doc_of(body);
-  EXPECT_EQ(first_difference(layout, layout_document(ctx, original, {}, std::nullopt)), "");
+  EXPECT_EQ(layout_difference(layout, layout_document(ctx, original, {}, std::nullopt)), "");
 }
 
 // Rows added to a table one command at a time, each relaid out: every
@@ -679,7 +668,7 @@ TEST(DocRelayout, RowsAddedOneByOneDealTheParagraphsAfterFromTheirKeptBreaks) {
     EXPECT_TRUE(relaid->incremental);
     EXPECT_LE(relaid->flowed_blocks, 2u);
     const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
-    EXPECT_EQ(first_difference(relaid->layout, full), "");
+    EXPECT_EQ(layout_difference(relaid->layout, full), "");
     layout = std::move(relaid->layout);
   }
 }
@@ -702,7 +691,7 @@ TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {
     gained = result.layout.lines.size() > lines_before;
     if (gained) {
       const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
-      EXPECT_EQ(first_difference(result.layout, full), "") << "keystroke " << k;
+      EXPECT_EQ(layout_difference(result.layout, full), "") << "keystroke " << k;
       EXPECT_TRUE(result.incremental);
       EXPECT_GT(result.moved_blocks, result.flowed_blocks);
     }
@@ -791,7 +780,7 @@ TEST(DocRelayout, KeystrokesBetweenOtherEditsOfAParagraphRelayOutAsAFullLayoutWo
     DocRelayout result = relayout_document(ctx, doc, std::move(layout), {}, std::nullopt);
     EXPECT_FALSE(result.full) << step.name;
     const DocLayout full = layout_document(full_ctx, doc, {}, std::nullopt);
-    EXPECT_EQ(first_difference(result.layout, full), "") << step.name;
+    EXPECT_EQ(layout_difference(result.layout, full), "") << step.name;
     layout = std::move(result.layout);
     const auto& cached = ctx.line_cache.by_para;
     if (kTyped < cached.size() && cached[kTyped] && cached[kTyped]->sources.formatting)
@@ -890,7 +879,7 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
     }
     EXPECT_TRUE(stale.empty()) << c.name;
     const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
-    EXPECT_EQ(first_difference(layout, full), "") << c.name;
+    EXPECT_EQ(layout_difference(layout, full), "") << c.name;
   }
 }
 
@@ -976,7 +965,7 @@ TEST(DocRelayout, LaterPassesNeitherJoinNorMoveTheStaleBlocks) {
         EXPECT_TRUE(layout.pages[p] == full.pages[p]) << c.name << " step " << e << ": page " << p;
       }
       if (stale.empty()) {
-        EXPECT_EQ(first_difference(layout, full), "") << c.name << " step " << e;
+        EXPECT_EQ(layout_difference(layout, full), "") << c.name << " step " << e;
       }
     }
     EXPECT_GE(most, c.most_stale) << c.name << ": the steps did not leave the stale blocks the case is about";
@@ -988,114 +977,8 @@ TEST(DocRelayout, LaterPassesNeitherJoinNorMoveTheStaleBlocks) {
       layout = std::move(more.layout);
     }
     EXPECT_TRUE(stale.empty()) << c.name;
-    EXPECT_EQ(first_difference(layout, layout_document(ctx, doc, {}, std::nullopt)), "") << c.name;
+    EXPECT_EQ(layout_difference(layout, layout_document(ctx, doc, {}, std::nullopt)), "") << c.name;
   }
 }
-
-constexpr std::size_t kRelayoutShards = 4;
-constexpr std::size_t kEditsPerDocument = 5;
-constexpr std::size_t kMaxBodyBytes = 60000;
-
-// One random text edit somewhere in the document; false when refused.
-bool random_edit(velm_doc::Doc& doc, std::mt19937& random) {
-  const std::size_t paragraphs = velm_doc::para_count(doc);
-  if (paragraphs == 0) return false;
-  const std::size_t para = std::uniform_int_distribution<std::size_t>(0, paragraphs - 1)(random);
-  const std::uint32_t length = velm_doc::para_char_len(doc, para).value_or(0);
-  const std::uint32_t at = std::uniform_int_distribution<std::uint32_t>(0, length)(random);
-  switch (std::uniform_int_distribution<int>(0, 3)(random)) {
-    case 0:
-      return velm_doc::insert_text(doc, para, at, "chữ Việt ");
-    case 1:
-      return velm_doc::insert_text(doc, para, at, std::string(200, 'x'));
-    case 2:
-      return length > 0 &&
-             velm_doc::delete_text(doc, para, at == length ? at - 1 : at, std::min(length, at + 30));
-    default:
-      return velm_doc::split_para(doc, para, at);
-  }
-}
-
-class DocRelayoutCorpus : public testing::TestWithParam<std::size_t> {};
-
-// Each corpus document of `shard` small enough to edit, opened and laid out
-// once: `visit(where, package, doc, ctx, blocks, layout)`. The blocks are
-// kept from edit to edit, as the open document keeps them.
-template <typename Visit>
-void for_each_corpus_document(const std::vector<std::filesystem::path>& files, std::size_t shard,
-                              Visit visit) {
-  for (std::size_t index = shard; index < files.size(); index += kRelayoutShards) {
-    auto package = layout_test::load_package(files[index]);
-    if (!package || package->tree.source.size() > kMaxBodyBytes) continue;
-    auto loaded = velm_doc::doc_from_xml(std::string(package->tree.source));
-    if (!loaded) continue;
-    velm_doc::Doc& doc = *loaded;
-    LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
-    DocBlocks blocks = doc_blocks(doc);
-    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
-    visit(files[index].filename().string(), *package, doc, ctx, blocks, layout);
-  }
-}
-
-TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
-  const auto files = layout_test::corpus_documents();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  std::mt19937 random(static_cast<std::uint32_t>(77 + GetParam()));
-  std::size_t edits = 0;
-  std::size_t incremental = 0;
-  for_each_corpus_document(
-      files, GetParam(),
-      [&](const std::string& where, auto& pkg, velm_doc::Doc& doc, LayoutContext& ctx, DocBlocks& blocks,
-          DocLayout& layout) {
-        auto* package = &pkg;
-        for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
-          if (!random_edit(doc, random)) continue;
-          ++edits;
-          DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                                 package->footnotes_view());
-          incremental += !result.full;
-          const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
-          EXPECT_EQ(first_difference(result.layout, full), "") << where << " edit " << e;
-          layout = std::move(result.layout);
-        }
-      });
-  std::printf("[doc-relayout] shard %zu: %zu edits, %zu incremental\n", GetParam(), edits, incremental);
-  if (GetParam() == 0) {
-    EXPECT_GT(edits, 0u);
-  }
-}
-
-// The same edits relaid out only up to the first page, each taking over what
-// the one before left stale, then finished: a full layout of the result.
-TEST_P(DocRelayoutCorpus, RandomEditsStoppedAtAPageLimitFinishToAFullLayout) {
-  const auto files = layout_test::corpus_documents();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VELM_CORPUS_DIR;
-  std::mt19937 random(static_cast<std::uint32_t>(177 + GetParam()));
-  std::size_t stopped = 0;
-  for_each_corpus_document(
-      files, GetParam(),
-      [&](const std::string& where, auto& pkg, velm_doc::Doc& doc, LayoutContext& ctx, DocBlocks& blocks,
-          DocLayout& layout) {
-        auto* package = &pkg;
-        std::vector<std::size_t> stale;
-        for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
-          if (!random_edit(doc, random)) continue;
-          DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                                 package->footnotes_view(), RelayoutReach{1, stale});
-          stale = result.stale_blocks;
-          stopped += !stale.empty();
-          layout = std::move(result.layout);
-        }
-        DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                                 package->footnotes_view(), RelayoutReach{kAllPages, stale});
-        EXPECT_TRUE(finished.stale_blocks.empty()) << where;
-        const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
-        EXPECT_EQ(first_difference(finished.layout, full), "") << where;
-      });
-  std::printf("[doc-relayout] shard %zu: %zu passes stopped at the limit\n", GetParam(), stopped);
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, DocRelayoutCorpus, testing::Range<std::size_t>(0, kRelayoutShards));
-
 }  // namespace
 }  // namespace velm_layout

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "corpus_fixture.hpp"
+#include "layout_difference.hpp"
 #include "page_fixture.hpp"
 #include "velm_layout/incr.hpp"
 #include "velm_layout/pagination.hpp"
@@ -19,38 +20,6 @@ namespace velm_layout {
 namespace {
 
 using layout_test::paragraph;
-
-// Names the first list of the output model in which two layouts differ.
-std::string first_page_difference(const DocLayout& a, const DocLayout& b) {
-  std::ostringstream out;
-  if (a.pages.size() != b.pages.size()) out << "pages " << a.pages.size() << " vs " << b.pages.size() << "; ";
-  for (std::size_t i = 0; i < std::min(a.pages.size(), b.pages.size()); ++i) {
-    if (!(a.pages[i] == b.pages[i])) {
-      out << "page " << i << " content; ";
-      break;
-    }
-  }
-  if (a.lines != b.lines) out << "lines " << a.lines.size() << " vs " << b.lines.size() << "; ";
-  if (a.list_markers != b.list_markers) out << "markers; ";
-  if (a.cell_boxes != b.cell_boxes) out << "cells; ";
-  if (a.blocks.size() != b.blocks.size()) {
-    out << "blocks " << a.blocks.size() << " vs " << b.blocks.size() << "; ";
-  } else {
-    for (std::size_t i = 0; i < a.blocks.size(); ++i) {
-      if (!(a.blocks[i] == b.blocks[i])) {
-        out << "block " << i << "; ";
-        break;
-      }
-    }
-  }
-  if (a.section_first_pages != b.section_first_pages) out << "section first pages; ";
-  if (a.sections != b.sections) out << "sections; ";
-  if (a.has_checkboxes != b.has_checkboxes || a.page_width != b.page_width ||
-      a.page_height != b.page_height) {
-    out << "page size or check boxes; ";
-  }
-  return out.str();
-}
 
 bool carries_section(const velm_wml::WmlParagraph& p) {
   if (!p.ppr) return false;
@@ -117,10 +86,28 @@ Outcome relayout_and_compare(LayoutContext& ctx, const velm_xmltree::XmlTree& tr
   RelayoutResult result =
       relayout_incremental(ctx, tree, blocks, nullptr, changed, std::move(previous), parts, footnotes);
   const DocLayout full = paginate_blocks(ctx, tree, blocks, nullptr, parts, footnotes);
-  Outcome outcome{result.layout == full, result.incremental, first_page_difference(result.layout, full),
-                  result.moved_rows};
+  Outcome outcome{result.layout == full, result.incremental,
+                  layout_test::layout_difference(result.layout, full), result.moved_rows};
   previous = std::move(result.layout);
   return outcome;
+}
+
+// The pass resumed from the edit and gave what a full layout gives.
+testing::AssertionResult resumed_as_full(const Outcome& outcome) {
+  if (!outcome.incremental) return testing::AssertionFailure() << "the pass fell back to a full layout";
+  if (!outcome.equal) return testing::AssertionFailure() << outcome.difference;
+  return testing::AssertionSuccess();
+}
+
+// A paragraph holding a content-control check box, checked or not, with
+// `after` (runs) after the box.
+std::string check_box_paragraph(bool checked, std::string_view after = "") {
+  return std::string(
+             R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)") +
+         (checked ? R"(<w14:checked w14:val="1"/>)" : R"(<w14:checked w14:val="0"/>)") +
+         R"(<w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
+         R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt>)" +
+         std::string(after) + "</w:p>";
 }
 
 TEST(IncrementalRelayout, WithoutAChangeTheOldLayoutComesBack) {
@@ -181,8 +168,7 @@ TEST(IncrementalRelayout, EditsEqualAFullLayoutAndConverge) {
     }
     const Outcome outcome =
         relayout_and_compare(ctx, body->tree, body->doc, layout, changed, {}, std::nullopt);
-    EXPECT_TRUE(outcome.incremental) << c.name;
-    EXPECT_TRUE(outcome.equal) << c.name << ": " << outcome.difference;
+    EXPECT_TRUE(resumed_as_full(outcome)) << c.name;
     EXPECT_GE(layout.pages.size(), pages_before - 1) << c.name;
   }
 }
@@ -283,8 +269,7 @@ TEST(IncrementalRelayout, RowsMovedAcrossAPageBreakEqualAFullLayout) {
       ASSERT_TRUE(changed.has_value());
       const Outcome outcome =
           relayout_and_compare(ctx, body->tree, body->doc, layout, *changed, {}, std::nullopt);
-      EXPECT_TRUE(outcome.incremental);
-      EXPECT_TRUE(outcome.equal) << outcome.difference;
+      EXPECT_TRUE(resumed_as_full(outcome));
       if (c.moves_rows) {
         EXPECT_GT(outcome.moved_rows, 0u);
       }
@@ -319,7 +304,7 @@ TEST(IncrementalRelayout, ParagraphsNowSplitByAPageBreakAreDealtFromTheirRows) {
                                                    std::move(layout), {}, std::nullopt);
       const DocLayout full = paginate_blocks(ctx, body->tree, blocks, nullptr, {}, std::nullopt);
       EXPECT_TRUE(result.incremental);
-      EXPECT_TRUE(result.layout == full) << first_page_difference(result.layout, full);
+      EXPECT_TRUE(result.layout == full) << layout_test::layout_difference(result.layout, full);
       flowed[dealt ? 0 : 1] = result.flowed_blocks;
     }
     EXPECT_LT(flowed[0], flowed[1]) << c.name;
@@ -357,7 +342,7 @@ TEST(IncrementalRelayout, ParagraphsAPageBreakSplitAreDealtAgainWhereTheBreakMov
         relayout_incremental(ctx, body->tree, blocks, nullptr, *changed, std::move(layout), {}, std::nullopt);
     const DocLayout full = paginate_blocks(ctx, body->tree, blocks, nullptr, {}, std::nullopt);
     EXPECT_TRUE(result.incremental);
-    EXPECT_TRUE(result.layout == full) << first_page_difference(result.layout, full);
+    EXPECT_TRUE(result.layout == full) << layout_test::layout_difference(result.layout, full);
     EXPECT_LT(result.flowed_blocks, split);
   }
 }
@@ -474,8 +459,7 @@ TEST(IncrementalRelayout, AnEditedParagraphsKeptRowsEqualAFullLayout) {
     c.edit(p);
     const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
                                                  ChangedBlocks{block, 1, 1}, {}, std::nullopt);
-    EXPECT_TRUE(outcome.incremental);
-    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_TRUE(resumed_as_full(outcome));
     if (c.moves_rows) {
       EXPECT_GT(outcome.moved_rows, 0u);
     }
@@ -510,8 +494,7 @@ void keys_relay_out_as_a_full_layout(std::size_t block, std::span<const TextKey>
     key.edit(layout_test::first_text(p)->text);
     const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
                                                  ChangedBlocks{block, 1, 1}, {}, std::nullopt);
-    EXPECT_TRUE(outcome.incremental);
-    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_TRUE(resumed_as_full(outcome));
   }
 }
 
@@ -585,8 +568,7 @@ TEST(IncrementalRelayout, PagesBeforeTheResumedOneComeBackWhole) {
       layout_test::first_text(p)->text += typed;
       const Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout,
                                                    ChangedBlocks{block, 1, 1}, {}, std::nullopt);
-      EXPECT_TRUE(outcome.incremental) << typed;
-      EXPECT_TRUE(outcome.equal) << typed << ": " << outcome.difference;
+      EXPECT_TRUE(resumed_as_full(outcome)) << typed;
     }
   }
 }
@@ -600,16 +582,12 @@ TEST(IncrementalRelayout, AddedParagraphRaisesTheKeysOfTheTail) {
   blocks.insert(blocks.begin() + 5, {0, blocks[5].second});
   const Outcome outcome =
       relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{5, 1, 2}, {}, std::nullopt);
-  EXPECT_TRUE(outcome.incremental);
-  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_TRUE(resumed_as_full(outcome));
   EXPECT_EQ(layout.lines.back().para_key, last_before.para_key + 1);
 }
 
 TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
-  const std::string box =
-      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
-      R"(<w14:checked w14:val="1"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
-      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt></w:p>)";
+  const std::string box = check_box_paragraph(true);
   auto body =
       layout_test::load_body(long_body_text(10) + box + long_body_text(10) + box + long_body_text(10));
   LayoutContext ctx = layout_test::context();
@@ -622,8 +600,7 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
   blocks.erase(blocks.begin() + 10);
   Outcome outcome =
       relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{10, 1, 0}, {}, std::nullopt);
-  EXPECT_TRUE(outcome.incremental);
-  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_TRUE(resumed_as_full(outcome));
   EXPECT_EQ(layout.checkbox_lines, 1u);
   EXPECT_TRUE(layout.has_checkboxes);
 
@@ -631,15 +608,13 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
   blocks[20] = plain;
   outcome =
       relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{20, 1, 1}, {}, std::nullopt);
-  EXPECT_TRUE(outcome.incremental);
-  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_TRUE(resumed_as_full(outcome));
   EXPECT_FALSE(layout.has_checkboxes);
 
   blocks.insert(blocks.begin() + 3, checkbox);
   outcome =
       relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{3, 0, 1}, {}, std::nullopt);
-  EXPECT_TRUE(outcome.incremental);
-  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_TRUE(resumed_as_full(outcome));
   EXPECT_EQ(layout.checkbox_lines, 1u);
 
   // Edits of the last paragraph flow to the end: the count keeps the box
@@ -647,14 +622,12 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
   blocks.back() = checkbox;
   outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{blocks.size() - 1, 1, 1},
                                  {}, std::nullopt);
-  EXPECT_TRUE(outcome.incremental);
-  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_TRUE(resumed_as_full(outcome));
   EXPECT_EQ(layout.checkbox_lines, 2u);
   blocks.back() = plain;
   outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{blocks.size() - 1, 1, 1},
                                  {}, std::nullopt);
-  EXPECT_TRUE(outcome.incremental);
-  EXPECT_TRUE(outcome.equal) << outcome.difference;
+  EXPECT_TRUE(resumed_as_full(outcome));
   EXPECT_EQ(layout.checkbox_lines, 1u);
   EXPECT_TRUE(layout.has_checkboxes);
 }
@@ -663,10 +636,7 @@ TEST(IncrementalRelayout, CheckBoxLinesAreCountedAcrossTheSplice) {
 // check-box paragraph that a pass flows before the blocks it moves (or as
 // the last block) is still counted, and taken away again.
 TEST(IncrementalRelayout, CheckBoxLinesCountedAfterALayoutWithNone) {
-  const std::string box =
-      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
-      R"(<w14:checked w14:val="0"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
-      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt></w:p>)";
+  const std::string box = check_box_paragraph(false);
   struct Case {
     const char* name;
     std::size_t block;
@@ -697,8 +667,7 @@ TEST(IncrementalRelayout, CheckBoxLinesCountedAfterALayoutWithNone) {
       blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(c.block), checkbox);
     }
     Outcome outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, added, {}, std::nullopt);
-    EXPECT_TRUE(outcome.incremental);
-    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_TRUE(resumed_as_full(outcome));
     EXPECT_EQ(layout.checkbox_lines, 1u);
 
     const ChangedBlocks removed = c.in_place ? ChangedBlocks{c.block, 1, 1} : ChangedBlocks{c.block, 1, 0};
@@ -708,8 +677,7 @@ TEST(IncrementalRelayout, CheckBoxLinesCountedAfterALayoutWithNone) {
       blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(c.block));
     }
     outcome = relayout_and_compare(ctx, body->tree, body->doc, layout, removed, {}, std::nullopt);
-    EXPECT_TRUE(outcome.incremental);
-    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_TRUE(resumed_as_full(outcome));
     EXPECT_EQ(layout.checkbox_lines, 0u);
   }
 }
@@ -718,13 +686,9 @@ TEST(IncrementalRelayout, CheckBoxLinesCountedAfterALayoutWithNone) {
 // before the edit and joined after it move their old line boxes, and the
 // check-box line among them is counted as it moves.
 TEST(IncrementalRelayout, CheckBoxLinesMovedWithTheirRowsStayCounted) {
-  const std::string box_and_text =
-      R"(<w:p><w:sdt><w:sdtPr><w14:checkbox xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml">)"
-      R"(<w14:checked w14:val="0"/><w14:checkedState w14:val="2612"/><w14:uncheckedState w14:val="2610"/>)"
-      R"(</w14:checkbox></w:sdtPr><w:sdtContent><w:r><w:t>X</w:t></w:r></w:sdtContent></w:sdt>)"
-      R"(<w:r><w:t xml:space="preserve"> )" +
-      std::string(60, 'a') + " " + std::string(700, 'b') + " " + std::string(400, 'c') + " the end" +
-      R"(</w:t></w:r></w:p>)";
+  const std::string box_and_text = check_box_paragraph(
+      false, R"(<w:r><w:t xml:space="preserve"> )" + std::string(60, 'a') + " " + std::string(700, 'b') +
+                 " " + std::string(400, 'c') + " the end" + R"(</w:t></w:r>)");
   struct Key {
     const char* name;
     std::size_t at_from_end;  // where the letter goes, from the text's end
@@ -756,8 +720,7 @@ TEST(IncrementalRelayout, CheckBoxLinesMovedWithTheirRowsStayCounted) {
     text->insert(text->size() - key.at_from_end, "y");
     const Outcome outcome =
         relayout_and_compare(ctx, body->tree, body->doc, layout, ChangedBlocks{6, 1, 1}, {}, std::nullopt);
-    EXPECT_TRUE(outcome.incremental);
-    EXPECT_TRUE(outcome.equal) << outcome.difference;
+    EXPECT_TRUE(resumed_as_full(outcome));
     EXPECT_EQ(layout.checkbox_lines, 1u);
     EXPECT_TRUE(layout.has_checkboxes);
     EXPECT_GT(outcome.moved_rows, 0u);

@@ -328,12 +328,22 @@ TEST(LabelRunTest, SymbolFontBulletStaysWhenAFaceOfThatNameShowsIt) {
 
 namespace {
 
-TEST(ShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  using namespace velm_layout;
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
+// Fresh system fonts with DejaVu Sans resolved, for the tests of the shaped
+// text cache; skipped where DejaVu Sans is not installed.
+class DejaVuShapedTextCache : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
+    fonts = layout_test::system_fonts();
+    face = velm_layout::resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
+    ASSERT_NE(face, nullptr);
+  }
+
+  velm_layout::LayoutFonts fonts;
+  const velm_text::ShapingFace* face = nullptr;
+};
+
+TEST_F(DejaVuShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
   const velm_text::ShapedRun direct = velm_text::shape_run(*face, "Tiếng", 24, {velm_text::kKernOn});
   velm_text::ShapedRun uncached;
   const velm_text::ShapedRun& first =
@@ -363,12 +373,7 @@ TEST(ShapedTextCache, GivesWhatShapingGivesAndStaysBounded) {
 // A short text is kept under its face, its size and its text: keys that
 // differ in any one part (past the first eight bytes of the text too, or
 // only in its length) are entries of their own, and each is found again.
-TEST(ShapedTextCache, KeepsEachFaceSizeAndTextApart) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  using namespace velm_layout;
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
+TEST_F(DejaVuShapedTextCache, KeepsEachFaceSizeAndTextApart) {
   const struct {
     const char* face_key;
     std::string_view text;
@@ -378,7 +383,7 @@ TEST(ShapedTextCache, KeepsEachFaceSizeAndTextApart) {
       {"DejaVuSans", "abcdefghij", 24}, {"DejaVuSans", "abcdefghi", 26}, {"OtherKey", "abcdefghi", 24},
       {"DejaVuSans", "", 24},           {"DejaVuSans", "a", 24},         {"DejaVuSans", "b", 24},
   };
-  ShapedTextCache& cache = fonts.shaped_texts;
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   velm_text::ShapedRun uncached;
   std::vector<const velm_text::ShapedRun*> runs;
   for (const auto& key : keys) {
@@ -395,12 +400,14 @@ TEST(ShapedTextCache, KeepsEachFaceSizeAndTextApart) {
 // Characters as a paragraph counts them, over the byte runs the counting
 // takes in steps (sixty-four, sixteen and eight plain bytes) and the bytes
 // it decodes one by one; a short text's entry counts the same.
-TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
+struct CountedText {
+  std::string text;
+  std::size_t characters;
+};
+
+std::vector<CountedText> counted_texts() {
   const std::string plain16(16, 'a');
-  const struct {
-    std::string text;
-    std::size_t characters;
-  } cases[] = {
+  return {
       {"", 0},
       {"a", 1},
       {plain16, 16},
@@ -422,7 +429,10 @@ TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
       {std::string(130, 'a') + "\xE2\x82", 132},                      // cut short after two wide steps
       {std::string(40, 'a') + "\xFF" + std::string(100, 'b'), 141},
   };
-  for (const auto& c : cases) {
+}
+
+TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
+  for (const auto& c : counted_texts()) {
     EXPECT_EQ(character_count(c.text), c.characters) << c.text;
   }
   // A character of two bytes anywhere in a text of several wide steps.
@@ -430,11 +440,11 @@ TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
     const std::string text = std::string(at, 'a') + "\u00E9" + std::string(200 - at, 'b');
     EXPECT_EQ(character_count(text), 201u) << "at " << at;
   }
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  for (const auto& c : cases) {
+}
+
+// A short text's entry counts its characters as the paragraph does.
+TEST_F(DejaVuShapedTextCache, ShortTextEntriesCountCharactersAsTheParagraphDoes) {
+  for (const auto& c : counted_texts()) {
     if (c.text.size() > kShapeCacheMaxText) continue;
     // Counted when the entry is made, and found again with it.
     for (int again = 0; again < 2; ++again) {
@@ -451,12 +461,8 @@ TEST(ShapedTextCache, CountsCharactersAsTheParagraphDoes) {
 // Single spaces and other one-byte texts between words, in one look and
 // others: each lookup gives the very placing the cache holds for that
 // face, size, text and look, never the one found just before for another.
-TEST(ShapedTextCache, OneByteTextsBetweenWordsGiveTheirOwnPlacing) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  ShapedTextCache& cache = fonts.shaped_texts;
+TEST_F(DejaVuShapedTextCache, OneByteTextsBetweenWordsGiveTheirOwnPlacing) {
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   const struct {
     const char* face_key;
     std::string_view text;
@@ -488,14 +494,10 @@ TEST(ShapedTextCache, OneByteTextsBetweenWordsGiveTheirOwnPlacing) {
 // The one-byte text found last points into the cache that found it: a
 // copy of the cache finds its own, and a cache that starts afresh finds
 // the text again in its new entries.
-TEST(ShapedTextCache, TheLastOneByteTextStaysWithItsCache) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  ShapedTextCache copy;
+TEST_F(DejaVuShapedTextCache, TheLastOneByteTextStaysWithItsCache) {
+  velm_layout::ShapedTextCache copy;
   {
-    ShapedTextCache original;
+    velm_layout::ShapedTextCache original;
     ASSERT_NE(placed_short_text(original, *face, "DejaVuSans", " ", 24, 1, 0).placement, nullptr);
     copy = original;
   }
@@ -504,7 +506,7 @@ TEST(ShapedTextCache, TheLastOneByteTextStaysWithItsCache) {
   ASSERT_NE(in_copy.placement, nullptr);
   EXPECT_EQ(in_copy.placement->glyphs.size(), 1u);
 
-  ShapedTextCache& cache = fonts.shaped_texts;
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   ASSERT_NE(placed_short_text(cache, *face, "DejaVuSans", " ", 24, 1, 0).placement, nullptr);
   velm_text::ShapedRun uncached;
   for (std::size_t i = 0; i <= kShapeCacheMaxEntries; ++i) {
@@ -521,13 +523,8 @@ TEST(ShapedTextCache, TheLastOneByteTextStaysWithItsCache) {
 // placing is what placing the shaped text gives, bit for bit, a placing
 // handed out stays as it was while others are made, and a word in more
 // looks than are kept is left to its caller to place.
-TEST(ShapedTextCache, ShortTextsArePlacedAsShapingPlacesThem) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  using namespace velm_layout;
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  ShapedTextCache& cache = fonts.shaped_texts;
+TEST_F(DejaVuShapedTextCache, ShortTextsArePlacedAsShapingPlacesThem) {
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   struct Look {
     float scale;
     float spacing;
@@ -606,13 +603,8 @@ TEST(ShapedTextCache, ShortTextsArePlacedAsShapingPlacesThem) {
 // between the keys: every answer is what shaping the whole text gives, and
 // from `kReshapedShortText` bytes on each key shapes the word from the one
 // before, kept among a few recent texts.
-TEST(ShapedTextCache, ShortWordsTypedIntoGiveWhatShapingGives) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  using namespace velm_layout;
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  ShapedTextCache& cache = fonts.shaped_texts;
+TEST_F(DejaVuShapedTextCache, ShortWordsTypedIntoGiveWhatShapingGives) {
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   velm_text::ShapedRun uncached;
   auto expect_shaping = [&](const std::string& text, const std::string& label) {
     const velm_text::ShapedRun& cached = shape_cached(cache, *face, "DejaVuSans", text, 24, uncached);
@@ -649,13 +641,8 @@ TEST(ShapedTextCache, ShortWordsTypedIntoGiveWhatShapingGives) {
 // between the keys: every answer is what shaping the whole text gives, the
 // word's shaping is carried from key to key, and only a few long texts
 // are kept.
-TEST(ShapedTextCache, EditedLongTextsGiveWhatShapingGives) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  using namespace velm_layout;
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  ShapedTextCache& cache = fonts.shaped_texts;
+TEST_F(DejaVuShapedTextCache, EditedLongTextsGiveWhatShapingGives) {
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   velm_text::ShapedRun uncached;
   auto expect_shaping = [&](const std::string& text, std::uint32_t size, const std::string& label) {
     const velm_text::ShapedRun& cached = shape_cached(cache, *face, "DejaVuSans", text, size, uncached);
@@ -696,13 +683,8 @@ TEST(ShapedTextCache, EditedLongTextsGiveWhatShapingGives) {
 // spacing and then another: every placement is what placing the whole
 // shaped text gives, bit for bit, and the glyphs an edit is said to have
 // left are the ones placed before it.
-TEST(ShapedTextCache, EditedLongTextsArePlacedAsTheWholeTextIs) {
-  if (!layout_test::installed("DejaVu Sans")) GTEST_SKIP() << "DejaVu Sans not installed";
-  using namespace velm_layout;
-  LayoutFonts fonts = layout_test::system_fonts();
-  const velm_text::ShapingFace* face = resolve_font_with_fallback(fonts, layout_test::request("DejaVu Sans"));
-  ASSERT_NE(face, nullptr);
-  ShapedTextCache& cache = fonts.shaped_texts;
+TEST_F(DejaVuShapedTextCache, EditedLongTextsArePlacedAsTheWholeTextIs) {
+  velm_layout::ShapedTextCache& cache = fonts.shaped_texts;
   std::string word = "AVATARWaterfallsTypographyOfficeAffiliationYesterday\u00ADTomorrowQuarterly";
   struct Key {
     std::size_t at;

@@ -15,6 +15,7 @@
 #include <velm_style/style_sheet.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
+#include <velm_test_support/word_fixture.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -24,9 +25,7 @@ namespace style_test {
 using velm_wml::kNsW;
 
 inline velm_xmltree::XmlTree parse(std::string text) {
-  auto tree = velm_xmltree::parse_xml(std::move(text));
-  if (!tree) ADD_FAILURE() << "fixture does not parse: " << velm_xmltree::display(tree.error());
-  return tree ? std::move(*tree) : velm_xmltree::XmlTree{};
+  return velm_test_support::parse_fixture(std::move(text));
 }
 
 // A tree whose root is `inner` with the w prefix declared.
@@ -78,14 +77,8 @@ struct LoadedParagraph {
 
 inline std::unique_ptr<LoadedParagraph> load_paragraph(std::string_view paragraph_xml) {
   auto loaded = std::make_unique<LoadedParagraph>();
-  loaded->tree = parse(std::string("<w:document xmlns:w=\"") + std::string(kNsW) + "\"><w:body>" +
-                       std::string(paragraph_xml) + "</w:body></w:document>");
-  auto doc = velm_wml::wml_read_document(loaded->tree);
-  if (!doc) {
-    ADD_FAILURE() << "document does not read";
-    return loaded;
-  }
-  loaded->doc = std::move(*doc);
+  velm_test_support::read_body_fixture(std::string("xmlns:w=\"") + std::string(kNsW) + "\"", paragraph_xml,
+                                       "paragraph fixture", loaded->tree, loaded->doc);
   return loaded;
 }
 

@@ -2,6 +2,7 @@
 // names are matched by local name only, whatever the prefix.
 
 #include <velm_base/hex.hpp>
+#include <velm_wml/check_boxes.hpp>
 #include <velm_xmltree/space.hpp>
 
 #include "access.hpp"
@@ -185,6 +186,20 @@ std::optional<SdtCheckbox> match_sdt_checkbox(const XmlTree& tree, NodeId sdt) {
   result.checked = *state;
   result.initial_checked = *state;
   return result;
+}
+
+}  // namespace velm_wml
+
+namespace velm_wml {
+
+bool holds_check_box(const std::vector<std::pair<std::uint32_t, WmlInline>>& items) {
+  for (const auto& [order, item] : items) {
+    if (std::holds_alternative<FormCheckbox>(item) || std::holds_alternative<SdtCheckbox>(item)) return true;
+    if (const auto* link = std::get_if<WmlHyperlink>(&item)) {
+      if (holds_check_box(link->items)) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace velm_wml

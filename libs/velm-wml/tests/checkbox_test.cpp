@@ -2,6 +2,8 @@
 
 #include "support.hpp"
 
+#include <velm_wml/check_boxes.hpp>
+
 namespace {
 
 using namespace velm_wml;
@@ -144,6 +146,39 @@ TEST(WmlCheckboxRead, ContentControls) {
   const auto* box = sdt_item(first_paragraph(loaded));
   ASSERT_NE(box, nullptr);
   EXPECT_FALSE(box->glyph_text);
+}
+
+}  // namespace
+
+namespace {
+
+// Word counts and the layout both ask whether a paragraph holds a check
+// box; one inside a hyperlink (at any depth) counts, a plain run does not.
+TEST(WmlCheckboxRead, HoldsCheckBoxLooksInsideHyperlinks) {
+  using velm_wml::FormCheckbox;
+  using velm_wml::SdtCheckbox;
+  using velm_wml::WmlHyperlink;
+  using velm_wml::WmlInline;
+  using velm_wml::WmlRun;
+  using Items = std::vector<std::pair<std::uint32_t, WmlInline>>;
+  auto link_of = [](Items items) {
+    WmlHyperlink link;
+    link.items = std::move(items);
+    return link;
+  };
+  const struct {
+    const char* name;
+    Items items;
+    bool holds;
+  } cases[] = {
+      {"nothing", {}, false},
+      {"a run", {{0, WmlRun{}}}, false},
+      {"a form check box", {{0, WmlRun{}}, {1, FormCheckbox{}}}, true},
+      {"a content-control check box", {{0, SdtCheckbox{}}}, true},
+      {"a hyperlink of runs", {{0, link_of({{0, WmlRun{}}})}}, false},
+      {"a check box two hyperlinks deep", {{0, link_of({{0, link_of({{0, SdtCheckbox{}}})}})}}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(velm_wml::holds_check_box(c.items), c.holds) << c.name;
 }
 
 }  // namespace

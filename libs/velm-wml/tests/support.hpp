@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <velm_test_support/corpus.hpp>
+#include <velm_test_support/word_fixture.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_wml/serialize.hpp>
 #include <velm_xmltree/node.hpp>
@@ -25,25 +26,11 @@ inline std::vector<std::filesystem::path> corpus_docx() {
 }
 
 inline velm_xmltree::XmlTree parse(std::string text) {
-  auto tree = velm_xmltree::parse_xml(std::move(text));
-  if (!tree) ADD_FAILURE() << "fixture does not parse: " << velm_xmltree::display(tree.error());
-  return tree ? std::move(*tree) : velm_xmltree::XmlTree{};
+  return velm_test_support::parse_fixture(std::move(text));
 }
-
-inline constexpr std::string_view kDocOpen =
-    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-    "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
-    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-    "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-    "xmlns:w14=\"http://schemas.microsoft.com/office/word/2010/wordml\" "
-    "xmlns:wps=\"http://schemas.microsoft.com/office/word/2010/wordprocessingShape\"><w:body>";
-inline constexpr std::string_view kDocClose = "</w:body></w:document>";
 
 // A document whose body holds `body`.
-inline std::string document(std::string_view body) {
-  return std::string(kDocOpen) + std::string(body) + std::string(kDocClose);
-}
+inline std::string document(std::string_view body) { return velm_test_support::word_document(body); }
 
 struct Loaded {
   velm_xmltree::XmlTree tree;

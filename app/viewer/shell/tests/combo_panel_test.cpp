@@ -16,6 +16,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -40,13 +41,10 @@ ComboKind pref(dozu_du::DocDefaultsKind kind, std::uint8_t level = 0) {
   return ComboKind::pref_picker(dozu_du::DocDefaultsPick{kind, level});
 }
 
-class ComboPanels : public velm_test_support::TempHomeTest {
+class ComboPanels : public shell_tests::ShellTest {
  protected:
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
+    ShellTest::SetUp();
     app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
     // The font list is given, so no font folder is scanned.
     app.chrome.font_names = std::make_shared<const std::vector<std::string>>(
@@ -59,9 +57,6 @@ class ComboPanels : public velm_test_support::TempHomeTest {
   std::optional<velm_doc::MarksSummary> marks() const {
     return doc_state::selection_format_state(*app.session.doc);
   }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 TEST(FontNames, OrderedByLowerCaseWithExactRepeatsRemoved) {

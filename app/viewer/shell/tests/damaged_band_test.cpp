@@ -15,6 +15,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/dispatch.hpp"
@@ -35,14 +36,12 @@ struct TypingStep {
   std::string text;
 };
 
-class DamagedBand : public velm_test_support::TempHomeTest {
+class DamagedBand : public shell_tests::ShellTest {
  protected:
+  DamagedBand() : ShellTest(kBandNow, 1000, 800) {}
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kBandNow;
+    ShellTest::SetUp();
     app.timers.recent_refreshed_at = kBandNow;
-    app.frame.window = window;
     app.frame.redraw_cache = std::make_unique<RedrawCache>();
     app.frame.redraw_cache->check.emplace();
   }
@@ -67,9 +66,6 @@ class DamagedBand : public velm_test_support::TempHomeTest {
       EXPECT_EQ(check().damaged_frames, damaged + 1) << step.name << ": the frame was painted whole";
     }
   }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(1000, 800, 1.0f);
 };
 
 const std::vector<TypingStep> kTypingSteps{

@@ -20,6 +20,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -67,13 +68,10 @@ class FakeClipboard final : public ui::Clipboard {
   bool broken = false;
 };
 
-class Dispatch : public velm_test_support::TempHomeTest {
+class Dispatch : public shell_tests::ShellTest {
  protected:
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
+    ShellTest::SetUp();
     app.frame.clipboard = clipboard;
   }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
@@ -91,8 +89,6 @@ class Dispatch : public velm_test_support::TempHomeTest {
     return velm_doc::para_text(*app.session.doc->doc, index).value_or("?");
   }
 
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   std::shared_ptr<FakeClipboard> clipboard = std::make_shared<FakeClipboard>();
 };
 

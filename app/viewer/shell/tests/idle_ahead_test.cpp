@@ -15,6 +15,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -30,14 +31,12 @@ namespace {
 using ::viewer::shell::shell_tests::kData;
 const Instant kIdleNow = Instant{} + std::chrono::seconds(90);
 
-class LayoutRest : public velm_test_support::TempHomeTest {
+class LayoutRest : public shell_tests::ShellTest {
  protected:
+  LayoutRest() : ShellTest(kIdleNow) {}
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kIdleNow;
+    ShellTest::SetUp();
     app.timers.recent_refreshed_at = kIdleNow;
-    app.frame.window = window;
   }
   // The layout of the fixture laid out at once.
   velm_layout::DocLayout whole_layout() {
@@ -46,9 +45,6 @@ class LayoutRest : public velm_test_support::TempHomeTest {
     EXPECT_TRUE(other.session.doc && !other.session.doc->pending_layout);
     return other.session.doc ? other.session.doc->layout : velm_layout::DocLayout{};
   }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 TEST_F(LayoutRest, TheFirstPagesArePaintedAndTheRestFollowsThroughIdleTurns) {

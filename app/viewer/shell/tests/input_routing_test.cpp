@@ -15,6 +15,7 @@
 
 #include "held_clipboard.hpp"
 #include "open_body.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -55,13 +56,10 @@ Input key(Key k, std::uint16_t mods = 0) { return {k, 0, {}, mods}; }
 Input chord(char32_t c, std::uint16_t mods) { return {Key::Character, c, {}, mods}; }
 Input typed(std::string text) { return {Key::Other, 0, std::move(text), 0}; }
 
-class InputRouting : public velm_test_support::TempHomeTest {
+class InputRouting : public shell_tests::ShellTest {
  protected:
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
+    ShellTest::SetUp();
     app.frame.clipboard = clipboard;
     app.prefs.doc_defaults = std::make_shared<const settings::DocDefaultsPrefs>();
     app.chrome.font_names = std::make_shared<const std::vector<std::string>>(
@@ -84,8 +82,6 @@ class InputRouting : public velm_test_support::TempHomeTest {
     return doc_state::selection_format_state(*app.session.doc);
   }
 
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   std::shared_ptr<HeldClipboard> clipboard = std::make_shared<HeldClipboard>();
 };
 

@@ -14,6 +14,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
@@ -45,18 +46,9 @@ TEST(ChooseEditor, ByExtensionAndEdition) {
   }
 }
 
-class OpenDocument : public velm_test_support::TempHomeTest {
+class OpenDocument : public shell_tests::ShellTest {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
-  }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 // A refusal is one notice naming the file's own kind, the cause and the

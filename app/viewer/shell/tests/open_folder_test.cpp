@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "velm_test_support/files.hpp"
 #include "velm_test_support/private_display.hpp"
 #include "velm_test_support/temp_home.hpp"
@@ -36,19 +37,14 @@ bool process_gone(int pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'X';
 }
 
-class OpenFolder : public velm_test_support::TempHomeTest {
+class OpenFolder : public shell_tests::ShellTest {
  protected:
+  OpenFolder() : ShellTest(kFolderNow) {}
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.frame.window = window;
-    app.timers.started_at = kFolderNow;
+    ShellTest::SetUp();
     app.timers.recent_refreshed_at = kFolderNow;
   }
   std::string journal() const { return velm_test_support::read_file(state() / "events.jsonl"); }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 TEST_F(OpenFolder, TheOpenerGetsTheFolderAndIsCollectedWhenItEnds) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "velm_test_support/files.hpp"
 #include "velm_test_support/temp_home.hpp"
@@ -23,15 +24,13 @@ using std::chrono::milliseconds;
 using ::viewer::shell::shell_tests::kData;
 const Instant kDiagStart = Instant{} + std::chrono::seconds(70);
 
-class PresentDiagRun : public velm_test_support::TempHomeTest {
+class PresentDiagRun : public shell_tests::ShellTest {
  protected:
+  PresentDiagRun() : ShellTest(kDiagStart) {}
   void SetUp() override {
-    TempHomeTest::SetUp();
+    ShellTest::SetUp();
     ::setenv("VELM_DIAG", "1", 1);
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kDiagStart;
     app.timers.recent_refreshed_at = kDiagStart;
-    app.frame.window = window;
   }
   void TearDown() override {
     ::unsetenv("VELM_DIAG");
@@ -48,9 +47,6 @@ class PresentDiagRun : public velm_test_support::TempHomeTest {
     }
     return 0;
   }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 TEST_F(PresentDiagRun, StartupLineAndResizeFramesScaledThenSettled) {

@@ -16,6 +16,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/i18n/strings.hpp"
@@ -32,13 +33,11 @@ using std::chrono::seconds;
 using ::viewer::shell::shell_tests::kData;
 const Instant kStart = Instant{} + seconds(50);
 
-class RecoveryCopy : public velm_test_support::TempHomeTest {
+class RecoveryCopy : public shell_tests::ShellTest {
  protected:
+  RecoveryCopy() : ShellTest(kStart) {}
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kStart;
-    app.frame.window = window;
+    ShellTest::SetUp();
     open_document_tab(app, kData + "/small.docx", kStart);
     ASSERT_TRUE(app.session.doc);
     // A document that never had a path: the kind the timer keeps safe.
@@ -76,9 +75,6 @@ class RecoveryCopy : public velm_test_support::TempHomeTest {
     ASSERT_TRUE(doc_state::type_text(*app.session.doc, text));
     on_about_to_wait(app, when);
   }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 TEST_F(RecoveryCopy, ThirtySecondsAfterTheLastEditWithMode0600) {

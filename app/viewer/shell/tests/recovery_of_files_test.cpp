@@ -17,6 +17,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "support/zip_builder.hpp"
 #include "viewer/doc_state/editing.hpp"
@@ -44,13 +45,10 @@ using std::chrono::seconds;
 using ::viewer::shell::shell_tests::kData;
 using ::viewer::shell::shell_tests::kNow;
 
-class RecoveryOfFiles : public velm_test_support::TempHomeTest {
+class RecoveryOfFiles : public shell_tests::ShellTest {
  protected:
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
+    ShellTest::SetUp();
     work = root_ / "work";
     fs::create_directories(work);
     document = work / "a.docx";
@@ -103,8 +101,6 @@ class RecoveryOfFiles : public velm_test_support::TempHomeTest {
     app.frame.modifiers = 0;
   }
 
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   fs::path work;
   fs::path document;
   fs::path book;

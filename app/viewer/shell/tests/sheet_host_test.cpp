@@ -19,6 +19,7 @@
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
 #include "held_clipboard.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "support/zip_builder.hpp"
 #include "viewer/doc_state/load.hpp"
@@ -54,13 +55,10 @@ void collect_items(std::span<const ui::MenuRow> rows, ui::MenuPath at,
   }
 }
 
-class WorkbookHostTest : public velm_test_support::TempHomeTest {
+class WorkbookHostTest : public shell_tests::ShellTest {
  protected:
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
+    ShellTest::SetUp();
     app.frame.clipboard = clipboard;
     // A1 2, A2 3, B1 empty.
     zuzi_dez::testing::WorkbookParts parts;
@@ -133,8 +131,6 @@ class WorkbookHostTest : public velm_test_support::TempHomeTest {
     ASSERT_TRUE(menu_bar_press(app, dozu_du::WidgetId::menu_item(item), kNow));
   }
 
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   std::shared_ptr<HeldClipboard> clipboard = std::make_shared<HeldClipboard>();
   fs::path book;
 };

@@ -19,6 +19,7 @@
 #include "../../files/tests/fake_portal.hpp"
 #include "fake_window.hpp"
 #include "sheet_probe.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/sheet/session.hpp"
@@ -31,13 +32,10 @@ namespace {
 
 using ::viewer::shell::shell_tests::kNow;
 
-class SheetWindowTest : public velm_test_support::TempHomeTest {
+class SheetWindowTest : public shell_tests::ShellTest {
  protected:
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
+    ShellTest::SetUp();
     const auto source = velm_test_support::corpus_file("xlsx", "merge_range05.xlsx");
     if (!source) {
       if (source.error().folder_absent) GTEST_SKIP() << source.error().text;
@@ -47,8 +45,6 @@ class SheetWindowTest : public velm_test_support::TempHomeTest {
     std::filesystem::copy_file(*source, book);
   }
 
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   std::filesystem::path book;
 };
 

@@ -4,6 +4,7 @@
 // table position and theme stories.
 
 #include "viewer/shell/table_actions.hpp"
+#include "shell_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,10 @@ namespace tc = velm_doc::table_cmds;
 
 using ::viewer::shell::shell_tests::kNow;
 
-class TableActions : public velm_test_support::TempHomeTest {
+class TableActions : public shell_tests::ShellTest {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
-  }
   void open(const std::string& body) { ASSERT_TRUE(testing::put_body(app, body)); }
   std::string toast() const { return app.chrome.error_toast ? app.chrome.error_toast->text : std::string(); }
-
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 // Two rows of three cells (paragraphs 1..6) between two paragraphs.

@@ -11,6 +11,7 @@
 #include <velm_test_support/temp_home.hpp>
 
 #include "fake_window.hpp"
+#include "shell_fixture.hpp"
 #include "shell_test_constants.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/shell/chrome_session.hpp"
@@ -56,16 +57,8 @@ TEST(UiStateDefault, EveryFieldAtItsDefault) {
             i18n::strings_for(i18n::Lang::Vi).home.tpl_blank);
 }
 
-class UiStateBuild : public velm_test_support::TempHomeTest {
+class UiStateBuild : public shell_tests::ShellTest {
  protected:
-  void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kNow;
-    app.frame.window = window;
-  }
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
 };
 
 TEST_F(UiStateBuild, FromTheApplicationStateAndCloned) {

@@ -15,6 +15,7 @@
 
 #include "fake_window.hpp"
 #include "open_body.hpp"
+#include "shell_fixture.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/settings/settings.hpp"
 #include "viewer/shell/chrome_frame.hpp"
@@ -48,13 +49,11 @@ update::UpdateInfo offer() {
   return info;
 }
 
-class UpdateOffer : public velm_test_support::TempHomeTest {
+class UpdateOffer : public shell_tests::ShellTest {
  protected:
+  UpdateOffer() : ShellTest(kStart) {}
   void SetUp() override {
-    TempHomeTest::SetUp();
-    i18n::set_current_lang(i18n::Lang::En);
-    app.timers.started_at = kStart;
-    app.frame.window = window;
+    ShellTest::SetUp();
     auto shell_host = std::make_shared<ShellUpdateHost>(app);
     shell_host->monotonic = [this] { return now; };
     shell_host->unix_seconds = [this] { return unix; };
@@ -79,8 +78,6 @@ class UpdateOffer : public velm_test_support::TempHomeTest {
                               update::CheckedMsg{app.chrome.update.check_cycle, offer()});
   }
 
-  AppState app;
-  std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(800, 600, 1.0f);
   Instant now = kStart;
   std::uint64_t unix = 1700000000;
   std::vector<std::uint32_t> checks;

@@ -8,6 +8,7 @@
 #include <future>
 
 #include <fmt/format.h>
+#include <velm_base/unique_fd.hpp>
 
 #include "support.hpp"
 #include "viewer/update/threads.hpp"
@@ -32,30 +33,26 @@ void say_clean_up_ran() {
 class SilentListener {
  public:
   SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 4) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (!fd_ || ::bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_.get(), 4) != 0 ||
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
       return;
     port_ = ntohs(address.sin_port);
-  }
-  SilentListener(const SilentListener&) = delete;
-  SilentListener& operator=(const SilentListener&) = delete;
-  ~SilentListener() {
-    if (fd_ >= 0) ::close(fd_);
   }
   std::uint16_t port() const noexcept { return port_; }
   // True once a client's connection waits to be accepted.
   bool connection_waiting(std::chrono::milliseconds limit) const {
-    pollfd waiting{fd_, POLLIN, 0};
+    pollfd waiting{fd_.get(), POLLIN, 0};
     return ::poll(&waiting, 1, static_cast<int>(limit.count())) == 1;
   }
 
  private:
-  int fd_ = -1;
+  velm_base::UniqueFd fd_;
   std::uint16_t port_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "velm_base/unique_fd.hpp"
 #include "viewer/update/http.hpp"
 
 namespace update_test {
@@ -111,7 +112,7 @@ class TestServer {
 
   bool tls_ = false;
   void* ssl_ctx_ = nullptr;
-  int listener_ = -1;
+  velm_base::UniqueFd listener_;
   std::uint16_t port_ = 0;
   std::atomic<bool> stop_{false};
   mutable std::mutex mutex_;

@@ -26,6 +26,5 @@ std::string_view char_slice(std::string_view text, std::uint32_t start, std::opt
 
 // The words a paragraph counts: its text's words, one more for a check box.
 std::uint32_t paragraph_words(const velm_wml::WmlParagraph& paragraph);
-bool paragraph_has_checkbox(const velm_wml::WmlParagraph& paragraph);
 
 }  // namespace velm_doc

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -92,11 +93,6 @@ fonts::GenericFamily generic_family_of(const velm_style::FontTableEntry& entry);
 // font file is read.
 LayoutFonts load_layout_fonts(const std::optional<std::filesystem::path>& font_index);
 
-// Well-known families asked for when a face lacks an East-Asian script.
-inline constexpr std::string_view kKoreanSansFallback = "Malgun Gothic";
-inline constexpr std::string_view kKoreanSerifFallback = "Batang";
-inline constexpr std::string_view kJapaneseFallback = "MS Mincho";
-inline constexpr std::string_view kChineseFallback = "SimSun";
 inline constexpr std::string_view kEmojiFamily = "Apple Color Emoji";
 
 // Installed families tried, in order, when the well-known family for an
@@ -111,6 +107,26 @@ inline constexpr std::string_view kInstalledJapaneseFamilies[] = {"Noto Sans CJK
 inline constexpr std::string_view kInstalledKoreanFamilies[] = {"Noto Sans CJK KR", "Noto Serif CJK KR",
                                                                 "WenQuanYi Micro Hei", "WenQuanYi Zen Hei",
                                                                 "Droid Sans Fallback"};
+
+// What an East-Asian script class asks of a face: the flag that says a face
+// has its characters, the well-known family asked for when the run's face
+// lacks them (by whether that face is sans or serif), and the installed
+// families tried after it.
+struct EastAsianScript {
+  ScriptClass script = ScriptClass::Other;
+  bool fonts::FontFace::*has_characters = nullptr;
+  std::string_view sans_fallback;
+  std::string_view serif_fallback;
+  std::span<const std::string_view> installed;
+};
+inline constexpr EastAsianScript kEastAsianScripts[] = {
+    {ScriptClass::Korean, &fonts::FontFace::has_hangul, "Malgun Gothic", "Batang", kInstalledKoreanFamilies},
+    {ScriptClass::Japanese, &fonts::FontFace::has_kana, "MS Mincho", "MS Mincho", kInstalledJapaneseFamilies},
+    {ScriptClass::Chinese, &fonts::FontFace::has_han, "SimSun", "SimSun", kInstalledChineseFamilies},
+};
+
+// The row of `script`, or null for a class that is not East-Asian.
+const EastAsianScript* east_asian_script(ScriptClass script);
 
 // Whether a face has the characters of a script class (Hangul, kana, Han;
 // any face for the others).

@@ -15,12 +15,7 @@
 namespace viewer::oracles {
 namespace {
 
-const std::filesystem::path kData = VELM_TEST_DATA_DIR;
-
-std::filesystem::path corpus_root(std::string_view name, const std::vector<std::string>& fixtures,
-                                  const std::vector<std::string>& index) {
-  return testing_corpus::corpus_root(kData, name, fixtures, index);
-}
+using testing_corpus::corpus_root;
 
 std::uint64_t count_in(std::string_view text, std::string_view needle) {
   return naive_count(naive_chars(text), naive_chars(needle));

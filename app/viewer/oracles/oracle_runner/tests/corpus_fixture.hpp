@@ -25,4 +25,10 @@ inline std::filesystem::path corpus_root(const std::filesystem::path& fixtures, 
   return root;
 }
 
+// The same with the fixtures of the including test program's data folder.
+inline std::filesystem::path corpus_root(std::string_view name, const std::vector<std::string>& documents,
+                                         const std::vector<std::string>& index) {
+  return corpus_root(VELM_TEST_DATA_DIR, name, documents, index);
+}
+
 }  // namespace viewer::oracles::testing_corpus

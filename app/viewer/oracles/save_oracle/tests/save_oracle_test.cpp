@@ -17,10 +17,7 @@ namespace {
 
 const std::filesystem::path kData = VELM_TEST_DATA_DIR;
 
-std::filesystem::path corpus_root(std::string_view name, const std::vector<std::string>& fixtures,
-                                  const std::vector<std::string>& index) {
-  return testing_corpus::corpus_root(kData, name, fixtures, index);
-}
+using testing_corpus::corpus_root;
 
 TEST(SaveOracle, SabotageSwitchValues) {
   struct Case {
