@@ -36,7 +36,12 @@ set(VELM_NO_TEST_RAN "Running 0 tests from 0 test suites")
 set(VELM_TEST_PROPERTIES FAIL_REGULAR_EXPRESSION "${VELM_NO_TEST_RAN}")
 # app-state's cases that set the state folder's override need a process of
 # their own (the folder is read once a process); in one suite they would skip.
-set(VELM_TESTS_PER_CASE viewer-shell-tests viewer-present-tests app-state-tests)
+set(VELM_TESTS_PER_CASE viewer-present-tests app-state-tests)
+# In the shell's program only the suites whose cases each open a window run a
+# case a process: they are the long ones, and apart they spread over the
+# cores. Its other suites share one process start each, which halves the
+# program's time on two cores.
+set(VELM_TESTS_PER_CASE_SUITES_viewer-shell-tests "Window")
 # The sanitizers' settings for every test. AddressSanitizer keeps 16 MiB of
 # freed blocks poisoned (instead of 256) and records 8 frames per allocation
 # (instead of 30): a use after free in a test meets a block freed moments
@@ -182,18 +187,22 @@ function(velm_tests owner)
   # and runs one process per suite.
   # The programs whose cases each start an X server, a window or a GPU
   # context run each case in a process of its own, as they were written to.
-  set(per_case OFF)
+  # A pattern of the suite names whose cases run alone.
+  set(per_case "")
   if(test_target IN_LIST VELM_TESTS_PER_CASE)
-    set(per_case ON)
+    set(per_case ".*")
+  elseif(DEFINED VELM_TESTS_PER_CASE_SUITES_${test_target})
+    set(per_case "${VELM_TESTS_PER_CASE_SUITES_${test_target}}")
   endif()
+  string(MAKE_C_IDENTIFIER "cases${per_case}" per_case_id)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${test_target}_suites_include.cmake")
   file(GENERATE OUTPUT "${include_file}" CONTENT
 "set(VELM_SUITES_PROGRAM [==[$<TARGET_FILE:${test_target}>]==])
 set(VELM_SUITES_WORKDIR [==[${ARG_DIR}]==])
-set(VELM_SUITES_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${test_target}_${per_case}_names.cmake]==])
+set(VELM_SUITES_OUT [==[${CMAKE_CURRENT_BINARY_DIR}/${test_target}_${per_case_id}_names.cmake]==])
 set(VELM_SUITES_ENV [==[${VELM_TEST_ENVIRONMENT}]==])
 set(VELM_SUITES_FAIL [==[${VELM_NO_TEST_RAN}]==])
-set(VELM_SUITES_PER_CASE ${per_case})
+set(VELM_SUITES_PER_CASE [==[${per_case}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/VelmTestSuites.cmake]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")

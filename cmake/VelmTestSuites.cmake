@@ -8,7 +8,8 @@
 #
 # In: VELM_SUITES_PROGRAM, VELM_SUITES_WORKDIR, VELM_SUITES_OUT (the tests file
 # written), VELM_SUITES_ENV (the environment list), VELM_SUITES_FAIL (the output
-# that fails a test), VELM_SUITES_PER_CASE (every case its own process).
+# that fails a test), VELM_SUITES_PER_CASE (a pattern of the suites whose cases
+# run as processes of their own; empty for none).
 
 cmake_policy(VERSION 3.25)
 
@@ -52,7 +53,7 @@ if(NOT EXISTS "${VELM_SUITES_OUT}" OR "${VELM_SUITES_PROGRAM}" IS_NEWER_THAN "${
         if(suite MATCHES "^DISABLED_" OR case MATCHES "^DISABLED_")
           continue()
         endif()
-        if(case MATCHES "/" OR VELM_SUITES_PER_CASE)
+        if(case MATCHES "/" OR (NOT VELM_SUITES_PER_CASE STREQUAL "" AND suite MATCHES "${VELM_SUITES_PER_CASE}"))
           list(APPEND names "${suite}.${case}")
           list(APPEND filters "${suite}.${case}")
         elseif(NOT "${suite}" IN_LIST names)
