@@ -94,8 +94,12 @@ void CellStore::Iterator::skip_empty_rows() noexcept {
 }
 
 CellStore::Iterator::value_type CellStore::Iterator::operator*() const {
-  const CellView cell = view();
-  return {cell.key(), cell.cell()};
+  const Row& row = store_->rows_[row_slot_];
+  const Record& record = store_->arena_[row.first + position_];
+  // Filled in place: a cell made apart and moved in cost as much again.
+  value_type result{CellKey{row.row, record.col}, StoredCell{}};
+  store_->fill_cell(row.row, record, result.second);
+  return result;
 }
 
 CellStore::CellView CellStore::Iterator::view() const noexcept {
@@ -260,29 +264,55 @@ std::optional<SourceSpan> CellStore::source_of(std::uint32_t row, const Record& 
 }
 
 StoredCell CellStore::make_cell(std::uint32_t row, const Record& record) const {
-  StoredCell cell{std::nullopt, CellView(*this, row, record).value(), source_of(row, record), record.style};
-  if (record.formula != 0) {
-    const FormulaRecord& formula = formulas_[record.formula - 1];
-    CellFormula out;
-    out.text = std::string(text_at(formula.text_offset, formula.text_length));
-    const std::string extra(text_at(formula.extra_offset, formula.extra_length));
-    switch (formula.tag) {
-      case FormulaKind::Tag::Normal:
-        out.kind = FormulaKind::normal();
-        break;
-      case FormulaKind::Tag::Shared:
-        out.kind = FormulaKind::shared(formula.si, formula.has_ref ? std::optional(extra) : std::nullopt);
-        break;
-      case FormulaKind::Tag::Array:
-        out.kind = FormulaKind::array(formula.has_ref ? std::optional(extra) : std::nullopt);
-        break;
-      case FormulaKind::Tag::Other:
-        out.kind = FormulaKind::other_kind(extra);
-        break;
-    }
-    cell.formula = std::move(out);
-  }
+  StoredCell cell;
+  fill_cell(row, record, cell);
   return cell;
+}
+
+void CellStore::fill_cell(std::uint32_t row, const Record& record, StoredCell& cell) const {
+  cell.style = record.style;
+  switch (record.kind) {
+    case StoredValue::Kind::Empty:
+      break;
+    case StoredValue::Kind::Num:
+      cell.value = StoredValue::num(record.payload.number);
+      break;
+    case StoredValue::Kind::SharedString:
+      cell.value = StoredValue::shared_string(record.payload.text.index);
+      break;
+    case StoredValue::Kind::Bool:
+      cell.value = StoredValue::boolean(record.payload.text.index != 0);
+      break;
+    case StoredValue::Kind::Err:
+      cell.value =
+          StoredValue::err(std::string(text_at(record.payload.text.index, record.payload.text.length)));
+      break;
+  }
+  if (record.source_length != 0 && record.source_length != kLongSource) {
+    cell.source = SourceSpan{record.source_offset, record.source_length};
+  } else {
+    cell.source = source_of(row, record);
+  }
+  if (record.formula == 0) return;
+  const FormulaRecord& formula = formulas_[record.formula - 1];
+  CellFormula out;
+  out.text = std::string(text_at(formula.text_offset, formula.text_length));
+  const std::string extra(text_at(formula.extra_offset, formula.extra_length));
+  switch (formula.tag) {
+    case FormulaKind::Tag::Normal:
+      out.kind = FormulaKind::normal();
+      break;
+    case FormulaKind::Tag::Shared:
+      out.kind = FormulaKind::shared(formula.si, formula.has_ref ? std::optional(extra) : std::nullopt);
+      break;
+    case FormulaKind::Tag::Array:
+      out.kind = FormulaKind::array(formula.has_ref ? std::optional(extra) : std::nullopt);
+      break;
+    case FormulaKind::Tag::Other:
+      out.kind = FormulaKind::other_kind(extra);
+      break;
+  }
+  cell.formula = std::move(out);
 }
 
 CellStore::Row& CellStore::row_slot(std::uint32_t row) {

@@ -254,6 +254,8 @@ class CellStore {
                                    std::uint32_t style, std::optional<SourceSpan> source);
   void set_payload(Record& record, const StoredValue& value);
   [[nodiscard]] StoredCell make_cell(std::uint32_t row, const Record& record) const;
+  // The same into a default-constructed cell.
+  void fill_cell(std::uint32_t row, const Record& record, StoredCell& cell) const;
   [[nodiscard]] std::optional<SourceSpan> source_of(std::uint32_t row, const Record& record) const noexcept;
   [[nodiscard]] static std::uint64_t long_source_key(CellKey key) noexcept {
     return (std::uint64_t{key.row} << 32) | key.col;

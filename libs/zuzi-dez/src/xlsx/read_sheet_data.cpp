@@ -759,6 +759,29 @@ class SheetDataReader {
       return true;
     };
     PlainValue plain;
+    if (prefix.empty()) {
+      // The usual names, without a prefix: each tag compared whole.
+      const auto take = [&rest](const auto& literal) {
+        constexpr std::size_t length = sizeof(literal) - 1;
+        if (rest.size() < length || std::memcmp(rest.data(), literal, length) != 0) return false;
+        rest.remove_prefix(length);
+        return true;
+      };
+      if (inline_string) {
+        if (!take("<is><t>") || !take_text(plain.text) || !take("</t></is>")) return std::nullopt;
+      } else {
+        if (take("<f>") && (!take_text(plain.formula) || !take("</f>"))) return std::nullopt;
+        if (take("<v>")) {
+          if (!take_text(plain.text) || !take("</v>")) return std::nullopt;
+        } else if (!plain.formula) {
+          return std::nullopt;
+        }
+      }
+      plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
+      if (!take("</c>")) return std::nullopt;
+      plain.end = static_cast<std::size_t>(rest.data() - part_.data());
+      return plain;
+    }
     if (inline_string) {
       if (!take_tag("<", "is") || !take_tag("<", "t") || !take_text(plain.text) || !take_tag("</", "t") ||
           !take_tag("</", "is")) {
