@@ -86,31 +86,9 @@ CellStore::Iterator::Iterator(const CellStore& store, std::size_t row_slot, std:
   skip_empty_rows();
 }
 
-void CellStore::Iterator::skip_empty_rows() noexcept {
-  while (row_slot_ < store_->rows_.size() && position_ >= store_->rows_[row_slot_].count) {
-    ++row_slot_;
-    position_ = 0;
-  }
-}
-
-CellStore::Iterator::value_type CellStore::Iterator::operator*() const {
-  const Row& row = store_->rows_[row_slot_];
-  const Record& record = store_->arena_[row.first + position_];
-  // Filled in place: a cell made apart and moved in cost as much again.
-  value_type result{CellKey{row.row, record.col}, StoredCell{}};
-  store_->fill_cell(row.row, record, result.second);
-  return result;
-}
-
 CellStore::CellView CellStore::Iterator::view() const noexcept {
   const Row& row = store_->rows_[row_slot_];
   return CellView(*store_, row.row, store_->arena_[row.first + position_]);
-}
-
-CellStore::Iterator& CellStore::Iterator::operator++() noexcept {
-  ++position_;
-  skip_empty_rows();
-  return *this;
 }
 
 CellStore::Iterator CellStore::begin() const noexcept { return Iterator(*this, 0, 0); }
@@ -269,7 +247,7 @@ StoredCell CellStore::make_cell(std::uint32_t row, const Record& record) const {
   return cell;
 }
 
-void CellStore::fill_cell(std::uint32_t row, const Record& record, StoredCell& cell) const {
+void CellStore::fill_cell_rest(std::uint32_t row, const Record& record, StoredCell& cell) const {
   cell.style = record.style;
   switch (record.kind) {
     case StoredValue::Kind::Empty:
@@ -382,6 +360,33 @@ std::optional<StoredCell> CellStore::put_view(CellKey key, const StoredValue& va
   ++row.count;
   ++cell_count_;
   return std::nullopt;
+}
+
+bool CellStore::append_plain(CellKey key, const StoredValue& value, std::uint32_t style, SourceSpan source) {
+  if (source.length == 0 || source.length >= kLongSource) return false;
+  Row* row = nullptr;
+  if (rows_.empty() || rows_.back().row < key.row) {
+    row = &rows_.emplace_back();
+    row->row = key.row;
+    row->first = static_cast<std::uint32_t>(arena_.size());
+  } else if (rows_.back().row == key.row) {
+    row = &rows_.back();
+    if (row->first + row->count != arena_.size() || (row->count != 0 && arena_.back().col >= key.col)) {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  Record& record = arena_.emplace_back();
+  record.col = static_cast<std::uint16_t>(key.col);
+  record.style = style;
+  set_payload(record, value);
+  record.source_offset = source.offset;
+  record.source_length = static_cast<std::uint8_t>(source.length);
+  ++row->count;
+  row->capacity = std::max(row->capacity, row->count);
+  ++cell_count_;
+  return true;
 }
 
 std::optional<StoredCell> CellStore::erase(CellKey key) {

@@ -176,6 +176,58 @@ TEST(ReadWorksheet, RowAndColumnPositions) {
   for (const auto& [key, stored] : f.sheet.cells) EXPECT_TRUE(stored.source.has_value());
 }
 
+// A cell's `r` is compared with the name the cell would have where it
+// stands before it is read: whether it is that name or only close to it,
+// the cell lands where `parse_a1` puts it, and a cell without `r` after it
+// one column further on in the row being read.
+TEST(ReadWorksheet, CellNamesCloseToTheirPlace) {
+  struct Case {
+    std::uint32_t row;        // 1-based, as written
+    std::string_view before;  // the name of the cell before, fixing where this one stands
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {12, "A12", "B12"},
+      {12, "A12", "B13"},
+      {12, "A12", "B1"},
+      {12, "A12", "B120"},
+      {12, "A12", "C12"},
+      {12, "A12", "b12"},
+      {12, "A12", "B012"},
+      {12, "A12", "B12 "},
+      {12, "A12", "$B$12"},
+      {12, "A12", "BB12"},
+      {27, "Z27", "AA27"},
+      {27, "Z27", "AB27"},
+      {27, "Z27", "A27"},
+      {27, "Z27", "AAA27"},
+      {27, "ZY27", "ZZ27"},
+      {27, "ZZ27", "AAA27"},
+      {1048576, "A1048576", "B1048576"},
+      {1048576, "A1048576", "B1048577"},
+      {9, "A9", "B9"},
+      {10, "A10", "B10"},
+      {10, "A10", "B1O"},
+  };
+  for (const Case& c : cases) {
+    const auto f = read_rows(
+        fmt::format(R"(<row r="{}"><c r="{}"><v>0</v></c><c r="{}"><v>1</v></c><c><v>2</v></c></row>)", c.row,
+                    c.before, c.name));
+    const CellKey before = *parse_a1(c.before);
+    const auto named = parse_a1(c.name);
+    const std::uint32_t next_column = named ? named->col + 1 : before.col + 1;
+    if (named) {
+      const auto found = cell_at(f.sheet, named->row, named->col);
+      ASSERT_TRUE(found.has_value()) << c.name;
+      EXPECT_EQ(found->value, StoredValue::num(1)) << c.name;
+    }
+    const auto after = cell_at(f.sheet, c.row - 1, next_column);
+    ASSERT_TRUE(after.has_value()) << c.name;
+    EXPECT_EQ(after->value, StoredValue::num(2)) << c.name;
+    EXPECT_EQ(f.sheet.cells.size(), named ? 3u : 2u) << c.name;
+  }
+}
+
 TEST(ReadWorksheet, ColumnsPastTheLastAreSkipped) {
   std::string row = "<row>";
   for (int i = 0; i < 16386; ++i) row += "<c/>";
