@@ -275,6 +275,17 @@ TEST(ReadWorksheet, RowAndFormulaAttributesInAnyShape) {
       {"out-of-range height", R"(<row r="3" ht="500">)", std::nullopt, false, std::nullopt, 2},
       {"a reference that does not resolve is no value", R"(<row r="3" ht="&bogus;">)", std::nullopt, false,
        std::nullopt, 2},
+      // Numbers in every shape: digits alone, or read as the full reader does.
+      {"leading zeros", R"(<row r="0003" customFormat="1" s="004">)", std::nullopt, false, 4u, 2},
+      {"a plus sign", R"(<row r="+3" customFormat="1" s="+4">)", std::nullopt, false, 4u, 2},
+      {"spaces around a number", R"(<row r=" 3" customFormat="1" s="4 ">)", std::nullopt, false, 0u, 0},
+      {"nine digits, clamped", R"(<row r="3" customFormat="1" s="999999999">)", std::nullopt, false,
+       999999999u, 2},
+      {"ten digits, too many for a number", R"(<row r="3" customFormat="1" s="9999999999">)", std::nullopt,
+       false, 0u, 2},
+      {"a row past the last, clamped", R"(<row r="9999999" customFormat="1" s="1">)", std::nullopt, false, 1u,
+       1048575},
+      {"no digits", R"(<row r="" customFormat="1" s="x">)", std::nullopt, false, 0u, 0},
   };
   for (const Case& c : cases) {
     const std::string rows = c.row_tag + R"(<c><f t="shared" si="2" ref="A3:A9">1+1</f><v>2</v></c></row>)";
