@@ -14,7 +14,7 @@ constexpr std::size_t kHistoryBytes = std::size_t{32} << 10;
 // Decoded between two slides of the history; with it the window stays in
 // the processor's cache.
 constexpr std::size_t kRoomBytes = std::size_t{128} << 10;
-// Past the room: one longest match and the eight-byte copy's overshoot.
+// Past the room: one longest match and the sixteen-byte copy's overshoot.
 constexpr std::size_t kSlackBytes = 258 + 16;
 
 constexpr unsigned kLiteralRootBits = 10;
@@ -133,6 +133,19 @@ bool build_inflate_table(std::span<const std::uint8_t> lengths, unsigned root_bi
     }
   }
   return true;
+}
+
+// A match copied `kStep` bytes at a time, each step read from bytes already
+// in place (the distance is at least a step); up to a step less one past
+// the match is written too, and overwritten later.
+template <std::size_t kStep>
+void copy_match_in_steps(std::uint8_t* to, const std::uint8_t* from, std::size_t length) {
+  std::uint8_t* const end = to + length;
+  do {
+    std::memcpy(to, from, kStep);
+    to += kStep;
+    from += kStep;
+  } while (to < end);
 }
 
 }  // namespace
@@ -397,15 +410,10 @@ bool InflateStream::decode_codes() {
     }
     std::uint8_t* to = base + at;
     const std::uint8_t* from = to - distance;
-    if (distance >= 8) {
-      // Eight bytes at a time, each read from bytes already in place; up
-      // to seven bytes past the match are written and later overwritten.
-      std::uint8_t* const end = to + length;
-      do {
-        std::memcpy(to, from, 8);
-        to += 8;
-        from += 8;
-      } while (to < end);
+    if (distance >= 16) {
+      copy_match_in_steps<16>(to, from, length);
+    } else if (distance >= 8) {
+      copy_match_in_steps<8>(to, from, length);
     } else if (distance == 1) {
       std::memset(to, *from, length);
     } else {

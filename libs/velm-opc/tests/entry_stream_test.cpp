@@ -87,21 +87,6 @@ TEST(EntryStream, RefusesWhatTheWholeReadRefuses) {
   }
 }
 
-// A raw deflate stream made with the given zlib settings.
-std::string deflated_with(std::string_view data, int level, int strategy, int window_bits = MAX_WBITS) {
-  z_stream stream{};
-  deflateInit2(&stream, level, Z_DEFLATED, -window_bits, 8, strategy);
-  std::string out(deflateBound(&stream, data.size()) + 64, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
-
 // zlib's own reading of a raw deflate stream, whole: none when it refuses.
 std::optional<std::string> zlib_inflated(std::string_view stream_bytes) {
   z_stream stream{};
@@ -171,7 +156,7 @@ TEST(EntryStream, EveryKindOfBlockReadsAsZlibWroteIt) {
   };
   for (const auto& [name, text] : inflate_texts()) {
     for (const Settings& s : settings) {
-      const std::string stream = deflated_with(text, s.level, s.strategy, s.window_bits);
+      const std::string stream = testing::raw_deflate(text, s.level, s.strategy, s.window_bits);
       const auto archive =
           open_zip(to_bytes(build_zip({{.name = "a.xml", .content = text, .stored_bytes = stream}})));
       ASSERT_TRUE(archive.has_value());
@@ -191,7 +176,7 @@ TEST(EntryStream, DamagedStreamsReadAsZlibReadsThem) {
   const std::string text = varied_text(30000) + std::string(3000, ' ') + varied_text(2000);
   std::vector<std::string> streams;
   for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
-    const std::string good = deflated_with(text, 6, strategy);
+    const std::string good = testing::raw_deflate(text, 6, strategy);
     for (std::size_t at = 0; at < good.size(); at += 1 + at / 5) {
       for (const unsigned char flip : {0x01, 0x10, 0x80, 0xFF}) {
         std::string damaged = good;

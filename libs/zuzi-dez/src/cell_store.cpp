@@ -249,28 +249,8 @@ StoredCell CellStore::make_cell(std::uint32_t row, const Record& record) const {
 
 void CellStore::fill_cell_rest(std::uint32_t row, const Record& record, StoredCell& cell) const {
   cell.style = record.style;
-  switch (record.kind) {
-    case StoredValue::Kind::Empty:
-      break;
-    case StoredValue::Kind::Num:
-      cell.value = StoredValue::num(record.payload.number);
-      break;
-    case StoredValue::Kind::SharedString:
-      cell.value = StoredValue::shared_string(record.payload.text.index);
-      break;
-    case StoredValue::Kind::Bool:
-      cell.value = StoredValue::boolean(record.payload.text.index != 0);
-      break;
-    case StoredValue::Kind::Err:
-      cell.value =
-          StoredValue::err(std::string(text_at(record.payload.text.index, record.payload.text.length)));
-      break;
-  }
-  if (record.source_length != 0 && record.source_length != kLongSource) {
-    cell.source = SourceSpan{record.source_offset, record.source_length};
-  } else {
-    cell.source = source_of(row, record);
-  }
+  cell.value = CellView(*this, row, record).value();
+  cell.source = source_of(row, record);
   if (record.formula == 0) return;
   const FormulaRecord& formula = formulas_[record.formula - 1];
   CellFormula out;
