@@ -175,6 +175,25 @@ void InflateStream::refill() noexcept {
   }
 }
 
+unsigned InflateStream::take_bits(unsigned bits) noexcept {
+  const auto value = static_cast<unsigned>(bit_buffer_ & ((std::uint64_t{1} << bits) - 1));
+  bit_buffer_ >>= bits;
+  bit_count_ -= bits;
+  return value;
+}
+
+Entry InflateStream::take_symbol(const Entry* table, unsigned root_bits) noexcept {
+  Entry entry = table[bit_buffer_ & ((1u << root_bits) - 1)];
+  if (kind_of(entry) == InflateKind::Subtable) {
+    bit_buffer_ >>= root_bits;
+    bit_count_ -= root_bits;
+    entry = table[entry.value + (bit_buffer_ & ((1u << entry.bits) - 1))];
+  }
+  bit_buffer_ >>= entry.bits;
+  bit_count_ -= entry.bits;
+  return entry;
+}
+
 bool InflateStream::overran() const noexcept {
   return static_cast<std::uint64_t>(next_byte_) * 8 - bit_count_ >
          static_cast<std::uint64_t>(input_.size()) * 8;
@@ -233,10 +252,8 @@ bool InflateStream::decode_more() {
 bool InflateStream::read_block_header() {
   if (overran()) return false;
   refill();
-  final_block_ = (bit_buffer_ & 1) != 0;
-  const auto type = static_cast<unsigned>((bit_buffer_ >> 1) & 3);
-  bit_buffer_ >>= 3;
-  bit_count_ -= 3;
+  final_block_ = take_bits(1) != 0;
+  const unsigned type = take_bits(2);
   switch (type) {
     case 0: {
       // Stored: from the next byte boundary, the whole bytes still in the
@@ -281,20 +298,14 @@ bool InflateStream::read_block_header() {
 
 bool InflateStream::read_dynamic_tables() {
   refill();
-  const auto take = [this](unsigned bits) {
-    const auto value = static_cast<unsigned>(bit_buffer_ & ((std::uint64_t{1} << bits) - 1));
-    bit_buffer_ >>= bits;
-    bit_count_ -= bits;
-    return value;
-  };
-  const unsigned literal_count = take(5) + 257;
-  const unsigned distance_count = take(5) + 1;
-  const unsigned code_length_count = take(4) + 4;
+  const unsigned literal_count = take_bits(5) + 257;
+  const unsigned distance_count = take_bits(5) + 1;
+  const unsigned code_length_count = take_bits(4) + 4;
   if (literal_count > 286 || distance_count > 30) return false;
   std::array<std::uint8_t, 19> code_length_lengths{};
   for (unsigned i = 0; i < code_length_count; ++i) {
     refill();
-    code_length_lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(take(3));
+    code_length_lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(take_bits(3));
   }
   std::vector<Entry> code_lengths;
   if (!build_inflate_table(code_length_lengths, kCodeLengthRootBits, false, code_length_meaning,
@@ -307,9 +318,8 @@ bool InflateStream::read_dynamic_tables() {
   while (filled < total) {
     refill();
     if (overran()) return false;
-    const Entry entry = code_lengths[bit_buffer_ & ((1u << kCodeLengthRootBits) - 1)];
+    const Entry entry = take_symbol(code_lengths.data(), kCodeLengthRootBits);
     if (kind_of(entry) != InflateKind::Literal) return false;
-    take(entry.bits);
     const unsigned symbol = entry.value;
     if (symbol < 16) {
       lengths[filled++] = static_cast<std::uint8_t>(symbol);
@@ -320,11 +330,11 @@ bool InflateStream::read_dynamic_tables() {
     if (symbol == 16) {
       if (filled == 0) return false;
       repeated = lengths[filled - 1];
-      times = 3 + take(2);
+      times = 3 + take_bits(2);
     } else if (symbol == 17) {
-      times = 3 + take(3);
+      times = 3 + take_bits(3);
     } else {
-      times = 11 + take(7);
+      times = 11 + take_bits(7);
     }
     if (times > total - filled) return false;
     std::fill_n(lengths.begin() + filled, times, repeated);
@@ -360,14 +370,7 @@ bool InflateStream::decode_codes() {
   bool ok = true;
   while (at < limit) {
     refill();
-    Entry entry = literals[bit_buffer_ & ((1u << kLiteralRootBits) - 1)];
-    if (kind_of(entry) == InflateKind::Subtable) {
-      bit_buffer_ >>= kLiteralRootBits;
-      bit_count_ -= kLiteralRootBits;
-      entry = literals[entry.value + (bit_buffer_ & ((1u << entry.bits) - 1))];
-    }
-    bit_buffer_ >>= entry.bits;
-    bit_count_ -= entry.bits;
+    const Entry entry = take_symbol(literals, kLiteralRootBits);
     const InflateKind kind = kind_of(entry);
     if (kind == InflateKind::Literal) {
       base[at++] = static_cast<std::uint8_t>(entry.value);
@@ -381,27 +384,13 @@ bool InflateStream::decode_codes() {
       ok = false;
       break;
     }
-    const unsigned length_extra = extra_of(entry);
-    const std::size_t length = entry.value + (bit_buffer_ & ((std::uint64_t{1} << length_extra) - 1));
-    bit_buffer_ >>= length_extra;
-    bit_count_ -= length_extra;
-    Entry distance_entry = distances[bit_buffer_ & ((1u << kDistanceRootBits) - 1)];
-    if (kind_of(distance_entry) == InflateKind::Subtable) {
-      bit_buffer_ >>= kDistanceRootBits;
-      bit_count_ -= kDistanceRootBits;
-      distance_entry = distances[distance_entry.value + (bit_buffer_ & ((1u << distance_entry.bits) - 1))];
-    }
-    bit_buffer_ >>= distance_entry.bits;
-    bit_count_ -= distance_entry.bits;
+    const std::size_t length = entry.value + take_bits(extra_of(entry));
+    const Entry distance_entry = take_symbol(distances, kDistanceRootBits);
     if (kind_of(distance_entry) != InflateKind::Length) {
       ok = false;
       break;
     }
-    const unsigned distance_extra = extra_of(distance_entry);
-    const std::size_t distance =
-        distance_entry.value + (bit_buffer_ & ((std::uint64_t{1} << distance_extra) - 1));
-    bit_buffer_ >>= distance_extra;
-    bit_count_ -= distance_extra;
+    const std::size_t distance = distance_entry.value + take_bits(extra_of(distance_entry));
     // Never before the stream's start (the history holds the last 32 KiB,
     // as far as any distance reaches).
     if (distance > total_ + (at - start)) {

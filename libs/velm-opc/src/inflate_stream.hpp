@@ -43,6 +43,10 @@ class InflateStream {
   bool decode_codes();
   bool copy_stored();
   void refill() noexcept;
+  // The next `bits` bits as a number, taken.
+  unsigned take_bits(unsigned bits) noexcept;
+  // The entry of the next code in `table`, its bits taken.
+  TableEntry take_symbol(const TableEntry* table, unsigned root_bits) noexcept;
   [[nodiscard]] bool overran() const noexcept;
 
   std::span<const std::uint8_t> input_;
