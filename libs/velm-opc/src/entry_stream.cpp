@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "byte_reader.hpp"
+#include "inflate_stream.hpp"
 #include "velm_base/fatal.hpp"
 #include "velm_opc/raw.hpp"
 
@@ -20,11 +22,41 @@ struct EntryStream::State {
   bool deflated = false;
   bool ended = false;   // the whole content was read and checked
   bool failed = false;  // stays failed
+  // The fast decoder first; on anything it does not take, zlib from the
+  // start, past the bytes handed out already.
+  std::optional<detail::InflateStream> fast;
   z_stream stream{};
   bool stream_open = false;
 
   ~State() {
     if (stream_open) inflateEnd(&stream);
+  }
+
+  // zlib from the stream's start, brought to where the fast decoder
+  // stopped: the bytes it handed out are decoded again and dropped.
+  bool switch_to_zlib() {
+    fast.reset();
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    stream_open = true;
+    consumed = 0;
+    std::vector<Bytef> scratch(std::size_t{64} << 10);
+    std::uint64_t skipped = 0;
+    while (skipped < produced) {
+      if (stream.avail_in == 0 && consumed < input.size()) {
+        const std::uint64_t slice = std::min<std::uint64_t>(UINT_MAX, input.size() - consumed);
+        stream.next_in = const_cast<Bytef*>(input.data() + consumed);
+        stream.avail_in = static_cast<uInt>(slice);
+        consumed += slice;
+      }
+      const std::uint64_t room = std::min<std::uint64_t>(scratch.size(), produced - skipped);
+      stream.next_out = scratch.data();
+      stream.avail_out = static_cast<uInt>(room);
+      const int status = inflate(&stream, Z_NO_FLUSH);
+      skipped += room - stream.avail_out;
+      if (status == Z_STREAM_END && skipped < produced) return false;
+      if (status != Z_OK && status != Z_STREAM_END) return false;
+    }
+    return true;
   }
 };
 
@@ -45,10 +77,7 @@ std::optional<EntryStream> EntryStream::open(const ZipArchive& archive, std::siz
   state->declared = entry.uncompressed_size;
   state->expected_crc = entry.crc32;
   state->deflated = entry.method == 8;
-  if (state->deflated) {
-    if (inflateInit2(&state->stream, -MAX_WBITS) != Z_OK) return std::nullopt;
-    state->stream_open = true;
-  }
+  if (state->deflated) state->fast.emplace(state->input);
   return EntryStream(std::move(state));
 }
 
@@ -62,7 +91,17 @@ std::optional<std::size_t> EntryStream::read(std::span<char> out) {
     std::copy_n(s.input.data() + s.consumed, written, reinterpret_cast<std::uint8_t*>(out.data()));
     s.consumed += written;
     s.ended = s.consumed == s.input.size();
-  } else {
+  } else if (s.fast) {
+    const auto got = s.fast->read(std::span(reinterpret_cast<std::uint8_t*>(out.data()), out.size()));
+    if (got) {
+      written = *got;
+      s.ended = s.fast->finished();
+    } else if (!s.switch_to_zlib()) {
+      s.failed = true;
+      return std::nullopt;
+    }
+  }
+  if (s.deflated && !s.fast) {
     // zlib counts in `uInt`: larger pieces are asked for in slices.
     const std::size_t room = std::min<std::size_t>(out.size(), UINT_MAX);
     s.stream.next_out = reinterpret_cast<Bytef*>(out.data());

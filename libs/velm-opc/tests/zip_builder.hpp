@@ -50,9 +50,10 @@ struct BuildOptions {
   std::string directory_tail;                   // bytes inside the central directory after its records
 };
 
-inline std::string raw_deflate(std::string_view data, int level = 6) {
+inline std::string raw_deflate(std::string_view data, int level = 6, int strategy = Z_DEFAULT_STRATEGY,
+                               int window_bits = MAX_WBITS) {
   z_stream stream{};
-  deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  deflateInit2(&stream, level, Z_DEFLATED, -window_bits, 8, strategy);
   std::string out(deflateBound(&stream, data.size()) + 16, '\0');
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
   stream.avail_in = static_cast<uInt>(data.size());

@@ -86,27 +86,9 @@ CellStore::Iterator::Iterator(const CellStore& store, std::size_t row_slot, std:
   skip_empty_rows();
 }
 
-void CellStore::Iterator::skip_empty_rows() noexcept {
-  while (row_slot_ < store_->rows_.size() && position_ >= store_->rows_[row_slot_].count) {
-    ++row_slot_;
-    position_ = 0;
-  }
-}
-
-CellStore::Iterator::value_type CellStore::Iterator::operator*() const {
-  const CellView cell = view();
-  return {cell.key(), cell.cell()};
-}
-
 CellStore::CellView CellStore::Iterator::view() const noexcept {
   const Row& row = store_->rows_[row_slot_];
   return CellView(*store_, row.row, store_->arena_[row.first + position_]);
-}
-
-CellStore::Iterator& CellStore::Iterator::operator++() noexcept {
-  ++position_;
-  skip_empty_rows();
-  return *this;
 }
 
 CellStore::Iterator CellStore::begin() const noexcept { return Iterator(*this, 0, 0); }
@@ -260,29 +242,35 @@ std::optional<SourceSpan> CellStore::source_of(std::uint32_t row, const Record& 
 }
 
 StoredCell CellStore::make_cell(std::uint32_t row, const Record& record) const {
-  StoredCell cell{std::nullopt, CellView(*this, row, record).value(), source_of(row, record), record.style};
-  if (record.formula != 0) {
-    const FormulaRecord& formula = formulas_[record.formula - 1];
-    CellFormula out;
-    out.text = std::string(text_at(formula.text_offset, formula.text_length));
-    const std::string extra(text_at(formula.extra_offset, formula.extra_length));
-    switch (formula.tag) {
-      case FormulaKind::Tag::Normal:
-        out.kind = FormulaKind::normal();
-        break;
-      case FormulaKind::Tag::Shared:
-        out.kind = FormulaKind::shared(formula.si, formula.has_ref ? std::optional(extra) : std::nullopt);
-        break;
-      case FormulaKind::Tag::Array:
-        out.kind = FormulaKind::array(formula.has_ref ? std::optional(extra) : std::nullopt);
-        break;
-      case FormulaKind::Tag::Other:
-        out.kind = FormulaKind::other_kind(extra);
-        break;
-    }
-    cell.formula = std::move(out);
-  }
+  StoredCell cell;
+  fill_cell(row, record, cell);
   return cell;
+}
+
+void CellStore::fill_cell_rest(std::uint32_t row, const Record& record, StoredCell& cell) const {
+  cell.style = record.style;
+  cell.value = CellView(*this, row, record).value();
+  cell.source = source_of(row, record);
+  if (record.formula == 0) return;
+  const FormulaRecord& formula = formulas_[record.formula - 1];
+  CellFormula out;
+  out.text = std::string(text_at(formula.text_offset, formula.text_length));
+  const std::string extra(text_at(formula.extra_offset, formula.extra_length));
+  switch (formula.tag) {
+    case FormulaKind::Tag::Normal:
+      out.kind = FormulaKind::normal();
+      break;
+    case FormulaKind::Tag::Shared:
+      out.kind = FormulaKind::shared(formula.si, formula.has_ref ? std::optional(extra) : std::nullopt);
+      break;
+    case FormulaKind::Tag::Array:
+      out.kind = FormulaKind::array(formula.has_ref ? std::optional(extra) : std::nullopt);
+      break;
+    case FormulaKind::Tag::Other:
+      out.kind = FormulaKind::other_kind(extra);
+      break;
+  }
+  cell.formula = std::move(out);
 }
 
 CellStore::Row& CellStore::row_slot(std::uint32_t row) {
@@ -352,6 +340,33 @@ std::optional<StoredCell> CellStore::put_view(CellKey key, const StoredValue& va
   ++row.count;
   ++cell_count_;
   return std::nullopt;
+}
+
+bool CellStore::append_plain(CellKey key, const StoredValue& value, std::uint32_t style, SourceSpan source) {
+  if (source.length == 0 || source.length >= kLongSource) return false;
+  Row* row = nullptr;
+  if (rows_.empty() || rows_.back().row < key.row) {
+    row = &rows_.emplace_back();
+    row->row = key.row;
+    row->first = static_cast<std::uint32_t>(arena_.size());
+  } else if (rows_.back().row == key.row) {
+    row = &rows_.back();
+    if (row->first + row->count != arena_.size() || (row->count != 0 && arena_.back().col >= key.col)) {
+      return false;
+    }
+  } else {
+    return false;
+  }
+  Record& record = arena_.emplace_back();
+  record.col = static_cast<std::uint16_t>(key.col);
+  record.style = style;
+  set_payload(record, value);
+  record.source_offset = source.offset;
+  record.source_length = static_cast<std::uint8_t>(source.length);
+  ++row->count;
+  row->capacity = std::max(row->capacity, row->count);
+  ++cell_count_;
+  return true;
 }
 
 std::optional<StoredCell> CellStore::erase(CellKey key) {

@@ -68,7 +68,12 @@ TEST(CellStore, AgreesWithAnOrderedMapUnderEdits) {
   for (std::uint32_t row = 0; row < 50; row += 2) {
     for (std::uint32_t col = 0; col < 6; ++col) {
       const StoredCell cell = make_cell(row * 7 + col);
-      EXPECT_FALSE(store.put(CellKey{row, col * 3}, cell));
+      if (!cell.formula && cell.source && cell.source->length < 255) {
+        // A loader's usual cell takes the short way.
+        EXPECT_TRUE(store.append_plain(CellKey{row, col * 3}, cell.value, cell.style, *cell.source));
+      } else {
+        EXPECT_FALSE(store.put(CellKey{row, col * 3}, cell));
+      }
       model[CellKey{row, col * 3}] = cell;
     }
   }
@@ -87,6 +92,19 @@ TEST(CellStore, AgreesWithAnOrderedMapUnderEdits) {
       const StoredValue value = make_cell(next(1000)).value;
       EXPECT_EQ(store.set_value(key, value), before != model.end());
       if (before != model.end()) before->second.value = value;
+    } else if (op == 7) {
+      // The short way takes only a cell after every other one, and
+      // changes nothing when it refuses.
+      StoredCell cell = make_cell(next(1000));
+      cell.formula.reset();
+      cell.source = SourceSpan{next(1000), 1 + next(200)};
+      const CellKey after{model.empty() ? 0 : model.rbegin()->first.row + next(2), next(25)};
+      const bool appended = store.append_plain(after, cell.value, cell.style, *cell.source);
+      if (appended) {
+        EXPECT_TRUE(model.empty() || model.rbegin()->first < after);
+        model[after] = cell;
+      }
+      expect_same(store, model);
     } else if (op < 3) {
       const auto previous = store.erase(key);
       EXPECT_EQ(previous.has_value(), before != model.end());

@@ -176,6 +176,58 @@ TEST(ReadWorksheet, RowAndColumnPositions) {
   for (const auto& [key, stored] : f.sheet.cells) EXPECT_TRUE(stored.source.has_value());
 }
 
+// A cell's `r` is compared with the name the cell would have where it
+// stands before it is read: whether it is that name or only close to it,
+// the cell lands where `parse_a1` puts it, and a cell without `r` after it
+// one column further on in the row being read.
+TEST(ReadWorksheet, CellNamesCloseToTheirPlace) {
+  struct Case {
+    std::uint32_t row;        // 1-based, as written
+    std::string_view before;  // the name of the cell before, fixing where this one stands
+    std::string_view name;
+  };
+  const Case cases[] = {
+      {12, "A12", "B12"},
+      {12, "A12", "B13"},
+      {12, "A12", "B1"},
+      {12, "A12", "B120"},
+      {12, "A12", "C12"},
+      {12, "A12", "b12"},
+      {12, "A12", "B012"},
+      {12, "A12", "B12 "},
+      {12, "A12", "$B$12"},
+      {12, "A12", "BB12"},
+      {27, "Z27", "AA27"},
+      {27, "Z27", "AB27"},
+      {27, "Z27", "A27"},
+      {27, "Z27", "AAA27"},
+      {27, "ZY27", "ZZ27"},
+      {27, "ZZ27", "AAA27"},
+      {1048576, "A1048576", "B1048576"},
+      {1048576, "A1048576", "B1048577"},
+      {9, "A9", "B9"},
+      {10, "A10", "B10"},
+      {10, "A10", "B1O"},
+  };
+  for (const Case& c : cases) {
+    const auto f = read_rows(
+        fmt::format(R"(<row r="{}"><c r="{}"><v>0</v></c><c r="{}"><v>1</v></c><c><v>2</v></c></row>)", c.row,
+                    c.before, c.name));
+    const CellKey before = *parse_a1(c.before);
+    const auto named = parse_a1(c.name);
+    const std::uint32_t next_column = named ? named->col + 1 : before.col + 1;
+    if (named) {
+      const auto found = cell_at(f.sheet, named->row, named->col);
+      ASSERT_TRUE(found.has_value()) << c.name;
+      EXPECT_EQ(found->value, StoredValue::num(1)) << c.name;
+    }
+    const auto after = cell_at(f.sheet, c.row - 1, next_column);
+    ASSERT_TRUE(after.has_value()) << c.name;
+    EXPECT_EQ(after->value, StoredValue::num(2)) << c.name;
+    EXPECT_EQ(f.sheet.cells.size(), named ? 3u : 2u) << c.name;
+  }
+}
+
 TEST(ReadWorksheet, ColumnsPastTheLastAreSkipped) {
   std::string row = "<row>";
   for (int i = 0; i < 16386; ++i) row += "<c/>";
@@ -223,6 +275,17 @@ TEST(ReadWorksheet, RowAndFormulaAttributesInAnyShape) {
       {"out-of-range height", R"(<row r="3" ht="500">)", std::nullopt, false, std::nullopt, 2},
       {"a reference that does not resolve is no value", R"(<row r="3" ht="&bogus;">)", std::nullopt, false,
        std::nullopt, 2},
+      // Numbers in every shape: digits alone, or read as the full reader does.
+      {"leading zeros", R"(<row r="0003" customFormat="1" s="004">)", std::nullopt, false, 4u, 2},
+      {"a plus sign", R"(<row r="+3" customFormat="1" s="+4">)", std::nullopt, false, 4u, 2},
+      {"spaces around a number", R"(<row r=" 3" customFormat="1" s="4 ">)", std::nullopt, false, 0u, 0},
+      {"nine digits, clamped", R"(<row r="3" customFormat="1" s="999999999">)", std::nullopt, false,
+       999999999u, 2},
+      {"ten digits, too many for a number", R"(<row r="3" customFormat="1" s="9999999999">)", std::nullopt,
+       false, 0u, 2},
+      {"a row past the last, clamped", R"(<row r="9999999" customFormat="1" s="1">)", std::nullopt, false, 1u,
+       1048575},
+      {"no digits", R"(<row r="" customFormat="1" s="x">)", std::nullopt, false, 0u, 0},
   };
   for (const Case& c : cases) {
     const std::string rows = c.row_tag + R"(<c><f t="shared" si="2" ref="A3:A9">1+1</f><v>2</v></c></row>)";

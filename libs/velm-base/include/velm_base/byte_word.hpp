@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velm_base {
 
@@ -22,10 +25,20 @@ constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) noex
 }
 
 // Where the first byte of `text` equal to one of `kStops` lies, or its
-// size: eight bytes at a time, then one at a time.
+// size: sixteen bytes at a time where the processor compares them in one
+// step (the texts searched are mostly a few bytes long, found in the first
+// block), else eight, then one at a time.
 template <char... kStops>
 std::size_t find_first_byte_of(std::string_view text) noexcept {
   std::size_t at = 0;
+#if defined(__SSE2__)
+  for (; at + 16 <= text.size(); at += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+    const __m128i found = (_mm_cmpeq_epi8(block, _mm_set1_epi8(kStops)) | ...);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+    if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; at + 8 <= text.size(); at += 8) {
       std::uint64_t word = 0;

@@ -151,6 +151,10 @@ class CellStore {
   std::optional<StoredCell> put(CellKey key, const StoredCell& cell);
   std::optional<StoredCell> put_view(CellKey key, const StoredValue& value, const FormulaView* formula,
                                      std::uint32_t style, std::optional<SourceSpan> source);
+  // Stores a cell without a formula after the last cell stored, as a load
+  // meets them; false, with nothing changed, for any other cell (`put_view`
+  // stores those).
+  bool append_plain(CellKey key, const StoredValue& value, std::uint32_t style, SourceSpan source);
   // Gives the stored cell another value, keeping its formula, style and
   // source; whether the cell is there.
   bool set_value(CellKey key, const StoredValue& value);
@@ -254,6 +258,11 @@ class CellStore {
                                    std::uint32_t style, std::optional<SourceSpan> source);
   void set_payload(Record& record, const StoredValue& value);
   [[nodiscard]] StoredCell make_cell(std::uint32_t row, const Record& record) const;
+  // The same into a default-constructed cell: here the usual record (a
+  // number, text or truth with its source in the record), the rest out of
+  // line.
+  void fill_cell(std::uint32_t row, const Record& record, StoredCell& cell) const;
+  void fill_cell_rest(std::uint32_t row, const Record& record, StoredCell& cell) const;
   [[nodiscard]] std::optional<SourceSpan> source_of(std::uint32_t row, const Record& record) const noexcept;
   [[nodiscard]] static std::uint64_t long_source_key(CellKey key) noexcept {
     return (std::uint64_t{key.row} << 32) | key.col;
@@ -272,5 +281,54 @@ class CellStore {
   std::unordered_map<std::uint64_t, std::uint32_t> long_sources_;
   std::size_t cell_count_ = 0;
 };
+
+// Visiting every cell is a loop a caller writes over millions of cells:
+// the steps are inline.
+
+inline void CellStore::Iterator::skip_empty_rows() noexcept {
+  while (row_slot_ < store_->rows_.size() && position_ >= store_->rows_[row_slot_].count) {
+    ++row_slot_;
+    position_ = 0;
+  }
+}
+
+inline CellStore::Iterator& CellStore::Iterator::operator++() noexcept {
+  ++position_;
+  skip_empty_rows();
+  return *this;
+}
+
+inline CellStore::Iterator::value_type CellStore::Iterator::operator*() const {
+  const Row& row = store_->rows_[row_slot_];
+  const Record& record = store_->arena_[row.first + position_];
+  // Filled in place: a cell made apart and moved in cost as much again.
+  value_type result{CellKey{row.row, record.col}, StoredCell{}};
+  store_->fill_cell(row.row, record, result.second);
+  return result;
+}
+
+inline void CellStore::fill_cell(std::uint32_t row, const Record& record, StoredCell& cell) const {
+  const bool usual_source = record.source_length != 0 && record.source_length != kLongSource;
+  if (record.formula != 0 || !usual_source || record.kind == StoredValue::Kind::Err) {
+    fill_cell_rest(row, record, cell);
+    return;
+  }
+  cell.style = record.style;
+  cell.source = SourceSpan{record.source_offset, record.source_length};
+  switch (record.kind) {
+    case StoredValue::Kind::Num:
+      cell.value = StoredValue::num(record.payload.number);
+      break;
+    case StoredValue::Kind::SharedString:
+      cell.value = StoredValue::shared_string(record.payload.text.index);
+      break;
+    case StoredValue::Kind::Bool:
+      cell.value = StoredValue::boolean(record.payload.text.index != 0);
+      break;
+    case StoredValue::Kind::Empty:
+    case StoredValue::Kind::Err:
+      break;
+  }
+}
 
 }  // namespace zuzi_dez

@@ -90,10 +90,12 @@ void collect_text(const velm_xmltree::XmlTree& tree, velm_xmltree::NodeId elemen
 // How `load_workbook` reads a large worksheet part: from its declared size
 // of `stream_from_bytes` on, a window of about `window_bytes` at a time, so
 // its text is never held whole; such a sheet keeps no `part` (saving reads
-// it from the package again). A part out of the ordinary is read whole.
+// it from the package again). A part out of the ordinary is read whole. A
+// window of a quarter megabyte stays in the processor's cache between being
+// inflated and being read.
 struct SheetReading {
   std::uint64_t stream_from_bytes = std::uint64_t{8} << 20;
-  std::size_t window_bytes = std::size_t{2} << 20;
+  std::size_t window_bytes = std::size_t{256} << 10;
 };
 
 // The part a sheet was read from: the bytes it keeps, else its part read

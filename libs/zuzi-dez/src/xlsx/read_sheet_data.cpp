@@ -447,6 +447,7 @@ class SheetDataReader {
     if (index > kLastRow) return empty || skip_element();
     const auto row_index = static_cast<std::uint32_t>(index);
     if (info.height || info.hidden || info.style) sheet_.rows[row_index] = info;
+    note_row_digits(row_index);
 
     // Cells named with the row's prefix are looked for first.
     std::array<char, 64> cell_name_bytes{};
@@ -658,14 +659,56 @@ class SheetDataReader {
     return store_cell(content, row_index, next_column);
   }
 
+  // The row's number as written, for `names_cell`.
+  void note_row_digits(std::uint32_t row_index) {
+    row_digits_for_ = row_index;
+    std::uint32_t number = row_index + 1;
+    std::size_t at = row_digits_.size();
+    do {
+      row_digits_[--at] = static_cast<char>('0' + number % 10);
+      number /= 10;
+    } while (number != 0);
+    row_digits_begin_ = at;
+  }
+
+  // Whether `r` is the usual name of the cell at `row_index` and `column`
+  // ("C12" for the third cell of row 12), which is what `parse_a1` would
+  // read from it: the usual case compared without reading it.
+  [[nodiscard]] bool names_cell(std::string_view r, std::uint32_t row_index, std::uint32_t column) const {
+    if (row_index != row_digits_for_) return false;
+    const std::string_view digits(row_digits_.data() + row_digits_begin_,
+                                  row_digits_.size() - row_digits_begin_);
+    std::size_t letters = 0;
+    if (column < 26) {
+      letters = 1;
+      if (r.empty() || r[0] != static_cast<char>('A' + column)) return false;
+    } else if (column < 26 + 26 * 26) {
+      letters = 2;
+      if (r.size() < 2 || r[0] != static_cast<char>('A' + column / 26 - 1) ||
+          r[1] != static_cast<char>('A' + column % 26)) {
+        return false;
+      }
+    } else {
+      return false;
+    }
+    if (r.size() != letters + digits.size()) return false;
+    // A few bytes: compared in place, without a library call.
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+      if (r[letters + i] != digits[i]) return false;
+    }
+    return true;
+  }
+
   // Stores a cell read by either path.
   bool store_cell(const CellContent& content, std::uint32_t row_index, std::uint32_t& next_column) {
     const CellAttributes& attributes = content.attributes;
     CellKey key{row_index, next_column};
     if (attributes.r) {
-      const auto parsed = parse_a1(*attributes.r);
-      if (!parsed) return true;
-      key = *parsed;
+      if (!names_cell(*attributes.r, row_index, next_column)) {
+        const auto parsed = parse_a1(*attributes.r);
+        if (!parsed) return true;
+        key = *parsed;
+      }
     } else if (next_column > kLastColumn) {
       return true;
     }
@@ -704,16 +747,18 @@ class SheetDataReader {
     if (pending_count_ != 0 && !(last_key_ < key)) intern_pending(0);
     last_key_ = key;
     const std::size_t start = content.start;
-    const auto previous =
-        sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style,
-                              SourceSpan{offset32(in_part(start)), offset32(content.end - start)});
+    const SourceSpan source{offset32(in_part(start)), offset32(content.end - start)};
+    // Whether a cell was there already (what it was matters not).
+    bool replaced = false;
+    if (formula || !sheet_.cells.append_plain(key, value, style, source))
+      replaced = sheet_.cells.put_view(key, value, formula ? &*formula : nullptr, style, source).has_value();
     if (later) {
       pending_[(pending_first_ + pending_count_) % kTextsAhead] =
           PendingText{key, *plain_inline, pool_.index.hash_ahead(*plain_inline)};
       ++pending_count_;
       intern_pending(kTextsAhead - 1);
     }
-    if (!previous) {
+    if (!replaced) {
       if (auto spent = budget_.spend_cells(1); !spent) {
         failure_ = spent.error();
         return false;
@@ -759,6 +804,29 @@ class SheetDataReader {
       return true;
     };
     PlainValue plain;
+    if (prefix.empty()) {
+      // The usual names, without a prefix: each tag compared whole.
+      const auto take = [&rest](const auto& literal) {
+        constexpr std::size_t length = sizeof(literal) - 1;
+        if (rest.size() < length || std::memcmp(rest.data(), literal, length) != 0) return false;
+        rest.remove_prefix(length);
+        return true;
+      };
+      if (inline_string) {
+        if (!take("<is><t>") || !take_text(plain.text) || !take("</t></is>")) return std::nullopt;
+      } else {
+        if (take("<f>") && (!take_text(plain.formula) || !take("</f>"))) return std::nullopt;
+        if (take("<v>")) {
+          if (!take_text(plain.text) || !take("</v>")) return std::nullopt;
+        } else if (!plain.formula) {
+          return std::nullopt;
+        }
+      }
+      plain.end_tag_start = static_cast<std::size_t>(rest.data() - part_.data());
+      if (!take("</c>")) return std::nullopt;
+      plain.end = static_cast<std::size_t>(rest.data() - part_.data());
+      return plain;
+    }
     if (inline_string) {
       if (!take_tag("<", "is") || !take_tag("<", "t") || !take_text(plain.text) || !take_tag("</", "t") ||
           !take_tag("</", "is")) {
@@ -855,6 +923,10 @@ class SheetDataReader {
   std::size_t pending_first_ = 0;
   std::size_t pending_count_ = 0;
   CellKey last_key_{0, 0};
+  // The number of the row being read, as written, right-aligned.
+  std::array<char, 10> row_digits_{};
+  std::size_t row_digits_begin_ = 0;
+  std::uint32_t row_digits_for_ = kRowCount;  // none yet
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "xlsx/tag_scan.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "velm_base/number.hpp"
@@ -85,6 +86,17 @@ auto read_raw(std::optional<std::string_view> raw, Read&& read) -> std::optional
 
 std::optional<std::uint32_t> raw_u32(std::optional<std::string_view> raw, std::uint32_t fallback,
                                      std::uint32_t minimum, std::uint32_t maximum) {
+  // Row numbers and style indexes, by the million: up to nine plain digits
+  // read here, as `parse_u32_clamped` reads them (they cannot overflow).
+  if (raw && !raw->empty() && raw->size() <= 9 && minimum <= maximum) {
+    std::uint32_t value = 0;
+    bool digits = true;
+    for (const char c : *raw) {
+      digits = digits && c >= '0' && c <= '9';
+      value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    if (digits) return std::clamp(value, minimum, maximum);
+  }
   return read_raw(raw, [&](std::string_view value) {
     return velm_base::parse_u32_clamped(value, fallback, minimum, maximum);
   });
