@@ -231,6 +231,14 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   // One run per piece, made room for at once, as is their text.
   LineBox line;
   if (record.lines != nullptr) {
+    if (record.storage != nullptr && !record.storage->empty()) {
+      LineBox& spare = record.storage->back();
+      line.runs.swap(spare.runs);
+      line.text.swap(spare.text);
+      line.runs.clear();
+      line.text.clear();
+      record.storage->pop_back();
+    }
     line.runs.reserve(row.pieces.size());
     std::size_t text_size = 0;
     for (const RowPiece& piece : row.pieces) text_size += piece.text.size();
