@@ -198,6 +198,23 @@ void relayout_after_edit(ds::DocState& state, bool on_screen, Phases& phases) {
   return true;
 }
 
+// With VELM_EDITS_SAVED naming a file, the saved document is written there
+// once its save is timed (inside our run's time: not for timing runs), so
+// two builds' edits can be compared byte for byte.
+template <class Bytes>
+void keep_saved_document(const Bytes& bytes) {
+  const char* path = std::getenv("VELM_EDITS_SAVED");
+  if (path == nullptr || *path == 0) return;
+  FILE* file = std::fopen(path, "wb");
+  if (file == nullptr) {
+    std::fprintf(stderr, "cannot write %s\n", path);
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    std::fprintf(stderr, "short write to %s\n", path);
+  std::fclose(file);
+}
+
 bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
                    const std::vector<std::size_t>& body) {
   long faults = minor_faults();
@@ -225,6 +242,7 @@ bool edit_and_save(ds::DocState& state, Phases& phases, bool on_screen,
   if (!saved) return false;
   benchmark::DoNotOptimize(saved->data());
   phases.save = seconds_since(start);
+  keep_saved_document(*saved);
   phases.save_faults = faults_since();
   return true;
 }

@@ -143,6 +143,12 @@ DocLayout splice(PageCursor& cursor, OldTail& tail, DocLayout& old, std::size_t 
 
   const bool keys_move = d.pages != 0 || d.paras != 0;
   tail.lines = {};
+  // The old line boxes replaced keep their storage for the rows placed next.
+  std::vector<LineBox>& storage = tail.spare->line_storage;
+  for (std::size_t i = tail.first_line; i < c.n_lines && storage.size() < kSpareLineBoxes; ++i) {
+    LineBox& line = tail.old_lines[i];
+    if (line.runs.capacity() != 0) storage.push_back(std::move(line));
+  }
   const std::size_t line_from = replace_stretch(tail.old_lines, tail.first_line, c.n_lines, cursor.lines);
   keep_emptied(tail.spare->lines, cursor.lines);
   cursor.lines = std::move(tail.old_lines);

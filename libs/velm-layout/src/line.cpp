@@ -425,7 +425,19 @@ void Builder::take_over_words(std::span<const InlineItem> items) {
   const auto from = pieces.begin() + static_cast<std::ptrdiff_t>(first_taken);
   const auto to = pieces.begin() + static_cast<std::ptrdiff_t>(piece_at);
   const std::size_t taken = piece_at - first_taken;
-  open.insert(open.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+  if (piece_at == pieces.size() && open.size() == first_taken) {
+    // The rest of the earlier row is taken and the open row holds as many
+    // pieces as went before it there: the earlier row's storage becomes
+    // the open row, its first pieces overwritten, so a row's words are not
+    // moved one by one. The earlier row is left empty and, like a row that
+    // gave its pieces away, never the same as a new one.
+    std::move(open.begin(), open.end(), pieces.begin());
+    open.swap(pieces);
+    pieces.clear();
+    resume->old.rows[earlier_row_at].content_width = std::numeric_limits<float>::quiet_NaN();
+  } else {
+    open.insert(open.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+  }
   for (auto piece = open.end() - static_cast<std::ptrdiff_t>(taken); piece != open.end(); ++piece) {
     piece->first_char = static_cast<std::uint32_t>(static_cast<std::int64_t>(piece->first_char) + shift);
     piece->end_char = static_cast<std::uint32_t>(static_cast<std::int64_t>(piece->end_char) + shift);

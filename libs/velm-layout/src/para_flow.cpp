@@ -411,9 +411,8 @@ DrawingOutcome place_anchors(LayoutContext& ctx, const velm_xmltree::XmlTree& tr
   anchor_frame.first_page = start.page;
   anchor_frame.first_y = start.y;
   anchor_frame.first_line_height = rows.empty() ? 0.0f : line_heights(opening.spacing, rows.front()).advance;
-  DrawingOutcome drawn =
-      place_anchored_drawings(ctx, tree, opening.inline_items.floats, paragraph_anchors(paragraph),
-                              anchors, anchor_frame, cursor);
+  DrawingOutcome drawn = place_anchored_drawings(ctx, tree, opening.inline_items.floats,
+                                                 paragraph_anchors(paragraph), anchors, anchor_frame, cursor);
   if (drawn.rebuild_lines) {
     std::vector<FloatAnchorPos> again;
     rows = build_lines(LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame, again);
@@ -718,7 +717,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
     const LineRow& row = rows[i];
     const MarkCounts before = mark_counts(page);
     place_body_row(
-        row, jc, page, LineRecordTarget{cursor.para_no, g.page, &cursor.lines},
+        row, jc, page, LineRecordTarget{cursor.para_no, g.page, &cursor.lines, &ctx.spare_marks.line_storage},
         capital_row_geometry(ppr.drop_cap, row,
                              RowGeometry{text_x + row.segment.x, row.segment.width, top, x0, x0 + width}));
     row_marks[i] = RowMarks{static_cast<std::uint32_t>(page.glyphs.size() - before.glyphs),

@@ -203,8 +203,11 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
       if (spaces > 0) stretch = free / spaces + 1.0f;
     }
   }
+  // Unstretched, every piece takes its own width: the space and tab tests
+  // are made only when spaces stretch.
+  const bool stretched = stretch != 1.0f;
   auto effective = [&](const RowPiece& piece) {
-    return piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+    return stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
   };
   const float start_x = x;
   const float baseline = geometry.top + row.ascent;
@@ -228,6 +231,14 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   // One run per piece, made room for at once, as is their text.
   LineBox line;
   if (record.lines != nullptr) {
+    if (record.storage != nullptr && !record.storage->empty()) {
+      LineBox& spare = record.storage->back();
+      line.runs.swap(spare.runs);
+      line.text.swap(spare.text);
+      line.runs.clear();
+      line.text.clear();
+      record.storage->pop_back();
+    }
     line.runs.reserve(row.pieces.size());
     std::size_t text_size = 0;
     for (const RowPiece& piece : row.pieces) text_size += piece.text.size();
@@ -238,12 +249,20 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   std::optional<GridLift> lift;
   if (geometry.glyphs_to) lift.emplace(*geometry.glyphs_to);
   room_for_glyphs(page.glyphs, glyph_count);
+  // A row's pieces mostly share one look: it is looked up again only when
+  // the face, size or colour changes from the piece before.
+  GlyphLook look{};
+  const RowPiece* look_of = nullptr;
   for (std::size_t i = 0; i < placed; ++i) {
     const RowPiece& piece = row.pieces[i];
     const float w = effective(piece);
     float y = baseline - static_cast<float>(piece.baseline_shift);
     if (lift) y = (*lift)(y);
-    const GlyphLook look(piece.font_key, piece.render_size, piece.color);
+    if (look_of == nullptr || piece.font_key != look_of->font_key ||
+        piece.render_size != look_of->render_size || piece.color != look_of->color) {
+      look = GlyphLook(piece.font_key, piece.render_size, piece.color);
+      look_of = &piece;
+    }
     append_mapped(page.glyphs, piece.glyphs.data(), piece.glyphs.size(),
                   [look, x, y](const PieceGlyph& glyph) {
                     return PositionedGlyph{look, glyph.glyph_id, x + glyph.x, y};

@@ -35,6 +35,8 @@ struct LineRecordTarget {
   std::uint64_t para_key = 0;
   std::uint64_t page = 0;
   std::vector<LineBox>* lines = nullptr;
+  // Line boxes whose storage a new one may take (`SpareMarkLists`).
+  std::vector<LineBox>* storage = nullptr;
 };
 
 struct RowGeometry {

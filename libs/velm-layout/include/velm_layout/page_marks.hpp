@@ -4,6 +4,7 @@
 // tests read, in twips.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -187,6 +188,12 @@ struct SpareMarkLists {
   std::vector<std::vector<FillRect>> rects;
   std::vector<LayoutPage> pages;
   std::vector<LineBox> lines;
+  // Line boxes a splice let go, kept for their runs' and text's storage:
+  // a row placed again takes it instead of asking for it afresh.
+  std::vector<LineBox> line_storage;
 };
+
+// Line boxes kept at most for their storage: about the rows one key places.
+constexpr std::size_t kSpareLineBoxes = 32;
 
 }  // namespace velm_layout
