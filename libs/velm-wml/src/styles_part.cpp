@@ -13,19 +13,6 @@ namespace {
 
 namespace xt = velm_xmltree;
 
-// Calls `each(NodeId, std::string_view local)` for every element child of
-// `parent` whose start tag reads, in document order, with its local name
-// borrowed from the tree: most children of a style are skipped or only
-// walked into, so their attributes are not copied out.
-template <class Each>
-void for_each_child_name(const XmlTree& tree, NodeId parent, Each&& each) {
-  for (const auto& child : tree.children_of(parent)) {
-    if (!child.is_element()) continue;
-    const auto name = xt::element_tag_name(tree, child.node);
-    if (name) each(child.node, xt::local_part(*name));
-  }
-}
-
 // The `val` of a child whose start tag has already read by name.
 std::optional<std::string> val_of(const XmlTree& tree, NodeId node) {
   const auto view = xt::element_view(tree, node);
@@ -40,7 +27,7 @@ StyleDefaultMark default_mark_of(const std::optional<std::string>& text) noexcep
 }
 
 void read_style_table_props(const XmlTree& tree, NodeId tbl_pr, WmlStyleTableProps& table) {
-  for_each_child_name(tree, tbl_pr, [&](NodeId group, std::string_view local) {
+  detail::for_each_child_name(tree, tbl_pr, [&](NodeId group, std::string_view local) {
     if (local == "tblCellMar") {
       for (auto& side : detail::read_margin_sides(tree, group)) table.cell_margins.push_back(std::move(side));
     } else if (local == "tblBorders") {
@@ -57,7 +44,7 @@ WmlStyle read_one_style(const XmlTree& tree, NodeId node, const xt::XmlElement& 
   style.type = xt::attr_value(element, "type");
   style.default_mark = default_mark_of(xt::attr_value(element, "default"));
   bool named = false;
-  for_each_child_name(tree, node, [&](NodeId id, std::string_view local) {
+  detail::for_each_child_name(tree, node, [&](NodeId id, std::string_view local) {
     if (local == "pPr") {
       style.ppr = read_ppr_children(tree, id);
     } else if (local == "rPr") {
@@ -78,10 +65,10 @@ WmlStyle read_one_style(const XmlTree& tree, NodeId node, const xt::XmlElement& 
 }
 
 void read_styles_doc_defaults(const XmlTree& tree, NodeId node, WmlDocDefaults& defaults) {
-  for_each_child_name(tree, node, [&](NodeId id, std::string_view local) {
+  detail::for_each_child_name(tree, node, [&](NodeId id, std::string_view local) {
     if (local != "rPrDefault" && local != "pPrDefault") return;
     const bool run = local == "rPrDefault";
-    for_each_child_name(tree, id, [&](NodeId inner, std::string_view name) {
+    detail::for_each_child_name(tree, id, [&](NodeId inner, std::string_view name) {
       if (run && name == "rPr") defaults.rpr = read_rpr_children(tree, inner);
       if (!run && name == "pPr") defaults.ppr = read_ppr_children(tree, inner);
     });
@@ -92,7 +79,7 @@ void read_styles_doc_defaults(const XmlTree& tree, NodeId node, WmlDocDefaults& 
 
 WmlStylesPart read_styles_part(const XmlTree& tree, NodeId root) {
   WmlStylesPart part;
-  for_each_child_name(tree, root, [&](NodeId id, std::string_view local) {
+  detail::for_each_child_name(tree, root, [&](NodeId id, std::string_view local) {
     if (local == "docDefaults") {
       read_styles_doc_defaults(tree, id, part.doc_defaults);
       part.doc_defaults_node = id;

@@ -40,14 +40,9 @@ namespace {
 template <typename Side, std::size_t N, typename Name, typename Read>
 auto read_sides(const XmlTree& tree, NodeId group, const Side (&sides)[N], Name side_name, Read read) {
   std::vector<std::pair<Side, decltype(read(std::declval<const velm_xmltree::XmlElement&>()))>> out;
-  const auto children = tree.children_of(group);
-  out.reserve(children.size());
-  for (const auto& child : children) {
-    if (!child.is_element()) continue;
-    // The name is borrowed from the tree; only a side's attributes are copied out.
-    const auto name = velm_xmltree::element_tag_name(tree, child.node);
-    if (!name) continue;
-    const std::string_view local = velm_xmltree::local_part(*name);
+  out.reserve(tree.children_of(group).size());
+  // Only a side's attributes are copied out of its tag.
+  for_each_child_name(tree, group, [&](NodeId node, std::string_view local) {
     std::optional<Side> side;
     if (local == "start") {
       side = Side::Left;
@@ -61,10 +56,10 @@ auto read_sides(const XmlTree& tree, NodeId group, const Side (&sides)[N], Name 
         }
       }
     }
-    if (!side) continue;
-    const auto view = velm_xmltree::element_view(tree, child.node);
+    if (!side) return;
+    const auto view = velm_xmltree::element_view(tree, node);
     if (view) out.emplace_back(*side, read(*view));
-  }
+  });
   return out;
 }
 
