@@ -60,10 +60,15 @@ WmlParaBorders read_border_children(const XmlTree& tree, NodeId pbdr) {
 template <class Value>
 std::vector<Value> read_each_child(const XmlTree& tree, NodeId parent,
                                    std::optional<Value> (*read)(const XmlTree&, NodeId)) {
+  // `read` parses the child's start tag itself and gives none for one that
+  // does not read, so the children are not parsed twice.
+  const auto children = tree.children_of(parent);
   std::vector<Value> out;
-  for_each_child_element(tree, parent, [&](NodeId child, const xt::XmlElement&, std::string_view) {
-    if (auto value = read(tree, child)) out.push_back(std::move(*value));
-  });
+  out.reserve(children.size());
+  for (const auto& child : children) {
+    if (!child.is_element()) continue;
+    if (auto value = read(tree, child.node)) out.push_back(std::move(*value));
+  }
   return out;
 }
 

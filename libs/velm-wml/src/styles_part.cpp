@@ -13,6 +13,12 @@ namespace {
 
 namespace xt = velm_xmltree;
 
+// The `val` of a child whose start tag has already read by name.
+std::optional<std::string> val_of(const XmlTree& tree, NodeId node) {
+  const auto view = xt::element_view(tree, node);
+  return view ? xt::attr_value(*view, "val") : std::nullopt;
+}
+
 StyleDefaultMark default_mark_of(const std::optional<std::string>& text) noexcept {
   if (!text) return StyleDefaultMark::Absent;
   if (*text == "1" || *text == "on" || *text == "true") return StyleDefaultMark::On;
@@ -21,7 +27,7 @@ StyleDefaultMark default_mark_of(const std::optional<std::string>& text) noexcep
 }
 
 void read_style_table_props(const XmlTree& tree, NodeId tbl_pr, WmlStyleTableProps& table) {
-  for_each_child_element(tree, tbl_pr, [&](NodeId group, const xt::XmlElement&, std::string_view local) {
+  detail::for_each_child_name(tree, tbl_pr, [&](NodeId group, std::string_view local) {
     if (local == "tblCellMar") {
       for (auto& side : detail::read_margin_sides(tree, group)) table.cell_margins.push_back(std::move(side));
     } else if (local == "tblBorders") {
@@ -38,31 +44,31 @@ WmlStyle read_one_style(const XmlTree& tree, NodeId node, const xt::XmlElement& 
   style.type = xt::attr_value(element, "type");
   style.default_mark = default_mark_of(xt::attr_value(element, "default"));
   bool named = false;
-  for_each_child_element(tree, node, [&](NodeId id, const xt::XmlElement& child, std::string_view local) {
+  detail::for_each_child_name(tree, node, [&](NodeId id, std::string_view local) {
     if (local == "pPr") {
       style.ppr = read_ppr_children(tree, id);
     } else if (local == "rPr") {
       style.rpr = read_rpr_children(tree, id);
     } else if (local == "basedOn") {
-      style.based_on = xt::attr_value(child, "val");
+      style.based_on = val_of(tree, id);
     } else if (local == "tblPr") {
       read_style_table_props(tree, id, style.table);
     } else if (local == "name") {
-      if (!named) style.name = xt::attr_value(child, "val");
+      if (!named) style.name = val_of(tree, id);
       named = true;
     } else if (local == "next" || local == "link") {
       std::optional<std::string>& target = local == "next" ? style.next : style.link;
-      if (!target) target = xt::attr_value(child, "val");
+      if (!target) target = val_of(tree, id);
     }
   });
   return style;
 }
 
 void read_styles_doc_defaults(const XmlTree& tree, NodeId node, WmlDocDefaults& defaults) {
-  for_each_child_element(tree, node, [&](NodeId id, const xt::XmlElement&, std::string_view local) {
+  detail::for_each_child_name(tree, node, [&](NodeId id, std::string_view local) {
     if (local != "rPrDefault" && local != "pPrDefault") return;
     const bool run = local == "rPrDefault";
-    for_each_child_element(tree, id, [&](NodeId inner, const xt::XmlElement&, std::string_view name) {
+    detail::for_each_child_name(tree, id, [&](NodeId inner, std::string_view name) {
       if (run && name == "rPr") defaults.rpr = read_rpr_children(tree, inner);
       if (!run && name == "pPr") defaults.ppr = read_ppr_children(tree, inner);
     });
@@ -73,16 +79,18 @@ void read_styles_doc_defaults(const XmlTree& tree, NodeId node, WmlDocDefaults& 
 
 WmlStylesPart read_styles_part(const XmlTree& tree, NodeId root) {
   WmlStylesPart part;
-  for_each_child_element(tree, root, [&](NodeId id, const xt::XmlElement& element, std::string_view local) {
+  detail::for_each_child_name(tree, root, [&](NodeId id, std::string_view local) {
     if (local == "docDefaults") {
       read_styles_doc_defaults(tree, id, part.doc_defaults);
       part.doc_defaults_node = id;
       return;
     }
     if (local != "style") return;
-    auto style_id = xt::attr_value(element, "styleId");
+    const auto element = xt::element_view(tree, id);
+    if (!element) return;
+    auto style_id = xt::attr_value(*element, "styleId");
     if (!style_id) return;
-    part.styles.push_back(read_one_style(tree, id, element, std::move(*style_id)));
+    part.styles.push_back(read_one_style(tree, id, *element, std::move(*style_id)));
   });
   return part;
 }

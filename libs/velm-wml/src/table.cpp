@@ -40,16 +40,26 @@ namespace {
 template <typename Side, std::size_t N, typename Name, typename Read>
 auto read_sides(const XmlTree& tree, NodeId group, const Side (&sides)[N], Name side_name, Read read) {
   std::vector<std::pair<Side, decltype(read(std::declval<const velm_xmltree::XmlElement&>()))>> out;
-  for_each_child_element(tree, group,
-                         [&](NodeId, const velm_xmltree::XmlElement& view, std::string_view local) {
-                           std::optional<Side> side;
-                           if (local == "start") side = Side::Left;
-                           if (local == "end") side = Side::Right;
-                           for (const Side each : sides) {
-                             if (side_name(each) == local) side = each;
-                           }
-                           if (side) out.emplace_back(*side, read(view));
-                         });
+  out.reserve(tree.children_of(group).size());
+  // Only a side's attributes are copied out of its tag.
+  for_each_child_name(tree, group, [&](NodeId node, std::string_view local) {
+    std::optional<Side> side;
+    if (local == "start") {
+      side = Side::Left;
+    } else if (local == "end") {
+      side = Side::Right;
+    } else {
+      for (const Side each : sides) {
+        if (side_name(each) == local) {
+          side = each;
+          break;
+        }
+      }
+    }
+    if (!side) return;
+    const auto view = velm_xmltree::element_view(tree, node);
+    if (view) out.emplace_back(*side, read(*view));
+  });
   return out;
 }
 

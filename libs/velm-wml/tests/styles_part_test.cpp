@@ -94,6 +94,39 @@ TEST(WmlStylesPart, TableStyleMarginsAndBorders) {
   EXPECT_TRUE(part.styles[1].table.borders->empty());
 }
 
+TEST(WmlStylesPart, ValuesDecodedAndOtherChildrenPassedOver) {
+  const WmlStylesPart part = styles_part_of(
+      "<w:style w:type=\"table\" w:styleId=\"A&amp;B\"><w:uiPriority w:val=\"9\"/><w:qFormat/>"
+      "<w:name w:val=\"Grid &lt;1&gt;\"/><w:basedOn w:val=\"B&#x1EA1;se\"/><w:next w:val=\"&quot;N&quot;\"/>"
+      "<w:link w:val=\"L&#49;\"/><w:rsid w:val=\"00A1\"/>"
+      "<w:tblPr><w:tblStyleRowBandSize w:val=\"1\"/><w:tblBorders>"
+      "<w:bottom w:frame=\"1\" w:shadow=\"0\" w:themeShade=\"BF\" w:themeTint=\"99\" w:themeColor=\"text1\""
+      " w:color=\"1F2E3D\" w:space=\"4\" w:sz=\"12\" w:val=\"thick\"/></w:tblBorders></w:tblPr>"
+      "<w:tblStylePr w:type=\"firstRow\"><w:tblPr><w:tblBorders><w:top w:val=\"double\"/></w:tblBorders>"
+      "</w:tblPr></w:tblStylePr></w:style>");
+  ASSERT_EQ(part.styles.size(), 1u);
+  const WmlStyle& style = part.styles[0];
+  EXPECT_EQ(style.style_id, "A&B");
+  EXPECT_EQ(style.name, "Grid <1>");
+  EXPECT_EQ(style.based_on, "B\u1EA1se");
+  EXPECT_EQ(style.next, "\"N\"");
+  EXPECT_EQ(style.link, "L1");
+  // Only the style's own `tblPr`; the conditional formats are not its borders.
+  ASSERT_TRUE(style.table.borders);
+  ASSERT_EQ(style.table.borders->size(), 1u);
+  const auto& [side, border] = (*style.table.borders)[0];
+  EXPECT_EQ(side, BorderSide::Bottom);
+  EXPECT_EQ(border.val, "thick");
+  EXPECT_EQ(border.sz->whole(), 12);
+  EXPECT_EQ(border.space->whole(), 4);
+  EXPECT_EQ(border.color->text(), "1F2E3D");
+  EXPECT_EQ(border.themeColor, "text1");
+  EXPECT_EQ(border.themeTint, "99");
+  EXPECT_EQ(border.themeShade, "BF");
+  EXPECT_EQ(border.shadow, "0");
+  EXPECT_EQ(border.frame, "1");
+}
+
 TEST(WmlStylesPart, DocDefaultsFoldOverEveryDefaultsElement) {
   const WmlStylesPart part = styles_part_of(
       "<w:docDefaults><w:rPrDefault><w:rPr><w:b/></w:rPr><w:rPr><w:i/><w:strike/></w:rPr></w:rPrDefault>"

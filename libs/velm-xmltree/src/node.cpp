@@ -68,11 +68,15 @@ std::optional<XmlElement> parse_start_tag(std::string_view tag_text) {
   if (!event) return std::nullopt;
   XmlElement element;
   element.name = std::string(event->name);
+  // Room for the few attributes most tags carry at once, not grown one by one.
+  if (!event->attributes.empty()) element.attrs.reserve(4);
   AttrIterator attrs(event->attributes, event->attributes_offset);
   AttrEntry entry;
   while (attrs.next(entry)) {
     if (entry.problem != AttrEntry::Problem::None) continue;
-    element.attrs.push_back(XmlAttr{std::string(entry.name), std::string(entry.value)});
+    XmlAttr& attr = element.attrs.emplace_back();
+    attr.name.assign(entry.name);
+    attr.value.assign(entry.value);
   }
   return element;
 }
