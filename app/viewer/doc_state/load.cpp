@@ -141,7 +141,7 @@ void read_header_footer_parts(LoadedDocx& out, const std::vector<velm_opc::Relat
       }
     }
     if (!joined)
-      list.push_back(HfPart{path, {rel.id}, text, velm_wml::wml_shared_header_footer(*text), nullptr});
+      list.push_back(HfPart{path, {rel.id}, text, nullptr, velm_wml::wml_shared_header_footer(*text)});
   }
 }
 

@@ -44,12 +44,12 @@ struct HfPart {
   std::string path;              // the part name inside the package
   std::vector<std::string> ids;  // relationship ids of the main part that reach it, in order
   SharedBytes text;              // not checked for UTF-8 here
-  // The part as the model read `text`, which layout takes; read again
-  // wherever `text` is replaced.
-  velm_wml::SharedHeaderFooter model;
   // The part's own pictures by its own relationship ids (a logo in a
   // header is not reached through the main part); none when it has none.
   velm_layout::SharedMediaMap media;
+  // The part as the model read `text`, which layout takes; read again
+  // wherever `text` is replaced.
+  velm_wml::SharedHeaderFooter model;
 };
 
 struct LoadedDocx {

@@ -15,6 +15,8 @@
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
+#include <velm_wml/footnotes.hpp>
+#include <velm_wml/header_footer.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -42,9 +44,9 @@ struct Package {
     };
     return {view(styles), view(theme), view(numbering), view(settings), view(font_table)};
   }
-  std::optional<std::string_view> footnotes_view() const {
-    return footnotes ? std::optional<std::string_view>(*footnotes) : std::nullopt;
-  }
+  // The footnotes part as the model read it at load.
+  velm_wml::SharedFootnotes footnotes_read;
+  velm_layout::FootnotesPart footnotes_part() const { return footnotes_read; }
 };
 
 inline std::optional<std::string> package_part(const velm_opc::ZipArchive& archive, std::string_view name) {
@@ -89,6 +91,7 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
   package->numbering = package_part(*archive, "word/numbering.xml");
   package->settings = package_part(*archive, "word/settings.xml");
   package->footnotes = package_part(*archive, "word/footnotes.xml");
+  if (package->footnotes) package->footnotes_read = velm_wml::wml_shared_footnotes(*package->footnotes);
   package->font_table = package_part(*archive, "word/fontTable.xml");
   for (const auto& [id, name] : relationships(*archive, "/theme"))
     package->theme = package_part(*archive, name);
@@ -96,7 +99,7 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
        {std::pair{"/header", &package->parts.headers}, std::pair{"/footer", &package->parts.footers}}) {
     for (const auto& [id, name] : relationships(*archive, kind)) {
       if (auto text = package_part(*archive, name)) {
-        list->push_back({name, {id}, std::make_shared<const std::string>(std::move(*text))});
+        list->push_back({name, {id}, velm_wml::wml_shared_header_footer(*text)});
       }
     }
   }

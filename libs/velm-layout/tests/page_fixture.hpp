@@ -16,6 +16,7 @@
 #include "body_fixture.hpp"
 
 #include "layout_fonts_fixture.hpp"
+#include "velm_layout/hf_space.hpp"
 #include "velm_layout/layout_context.hpp"
 
 namespace layout_test {
@@ -43,6 +44,15 @@ inline std::string part(std::string_view root, std::string_view children) {
 
 inline velm_layout::LayoutContext context(const velm_layout::ContextPartBytes& parts = {}) {
   return velm_layout::prepare_layout_context(parts, system_fonts());
+}
+
+// A footnotes, header or footer part's text read as the document's loader
+// reads it.
+inline velm_layout::FootnotesPart read_footnotes(std::string bytes) {
+  return velm_wml::wml_shared_footnotes(std::move(bytes));
+}
+inline velm_wml::SharedHeaderFooter read_hf(std::string_view bytes) {
+  return velm_wml::wml_shared_header_footer(bytes);
 }
 
 inline std::string paragraph(std::string_view text, std::string_view ppr = "") {

@@ -299,9 +299,10 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
   auto pictures = std::make_shared<velm_layout::MediaMap>();
   pictures->emplace("rId9", std::make_shared<const std::vector<std::uint8_t>>(3, std::uint8_t{7}));
   const velm_layout::SharedMediaMap media = pictures;
-  const std::vector<HfPart> headers{{"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media},
-                                    {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr}};
-  const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr}};
+  const auto read = [](std::string_view xml) { return velm_wml::wml_shared_header_footer(xml); };
+  const std::vector<HfPart> headers{{"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media, read("<h1/>")},
+                                    {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr, read("<h2/>")}};
+  const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr, read("<f1/>")}};
   struct Case {
     const char* name;
     const std::vector<HfPart>* headers;
@@ -330,7 +331,8 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
       for (std::size_t i = 0; i < given->size(); ++i) {
         EXPECT_EQ((*made)[i].name, (*given)[i].path);
         EXPECT_EQ((*made)[i].rel_ids, (*given)[i].ids);
-        EXPECT_EQ((*made)[i].xml, (*given)[i].text);
+        ASSERT_NE((*given)[i].model, nullptr);
+        EXPECT_EQ((*made)[i].part, (*given)[i].model);
         EXPECT_EQ((*made)[i].media, (*given)[i].media);
       }
     }
