@@ -83,19 +83,6 @@ LayoutContext prepare_layout_context(const ContextParts& parts, LayoutFonts font
   return ctx;
 }
 
-LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts) {
-  const std::optional<velm_dml::ThemePart> theme =
-      parts.theme ? std::optional(velm_dml::read_theme_part(*parts.theme)) : std::nullopt;
-  const std::optional<velm_wml::WmlStylesRead> styles =
-      velm_wml::read_styles_text(parts.styles.value_or(std::string_view{}));
-  return prepare_layout_context(ContextParts{.styles = styles ? &styles->model : nullptr,
-                                             .theme = theme ? &*theme : nullptr,
-                                             .numbering = parts.numbering,
-                                             .settings = parts.settings,
-                                             .font_table = parts.font_table},
-                                std::move(fonts));
-}
-
 void sync_numbering(LayoutContext& ctx, const NumberingRevision& numbering) {
   if (!numbering.bytes) {
     if (!ctx.numbering_synced_rev) return;

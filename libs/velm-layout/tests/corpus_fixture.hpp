@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_dml/theme.hpp>
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
 #include <velm_wml/footnotes.hpp>
 #include <velm_wml/header_footer.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/styles_part.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -38,11 +40,19 @@ struct Package {
   std::optional<std::string> styles, theme, numbering, settings, footnotes, font_table;
   velm_layout::LayoutParts parts;
 
-  velm_layout::ContextPartBytes context_parts() const {
+  // The styles and theme parts as the model read them at load.
+  std::optional<velm_wml::WmlStylesRead> styles_read;
+  std::optional<velm_dml::ThemePart> theme_read;
+
+  velm_layout::ContextParts context_parts() const {
     const auto view = [](const std::optional<std::string>& s) {
       return s ? std::optional<std::string_view>(*s) : std::nullopt;
     };
-    return {view(styles), view(theme), view(numbering), view(settings), view(font_table)};
+    return {.styles = styles_read ? &styles_read->model : nullptr,
+            .theme = theme_read ? &*theme_read : nullptr,
+            .numbering = view(numbering),
+            .settings = view(settings),
+            .font_table = view(font_table)};
   }
   // The footnotes part as the model read it at load.
   velm_wml::SharedFootnotes footnotes_read;
@@ -95,6 +105,8 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
   package->font_table = package_part(*archive, "word/fontTable.xml");
   for (const auto& [id, name] : relationships(*archive, "/theme"))
     package->theme = package_part(*archive, name);
+  if (package->theme) package->theme_read = velm_dml::read_theme_part(*package->theme);
+  if (package->styles) package->styles_read = velm_wml::read_styles_text(*package->styles);
   for (const auto& [kind, list] :
        {std::pair{"/header", &package->parts.headers}, std::pair{"/footer", &package->parts.footers}}) {
     for (const auto& [id, name] : relationships(*archive, kind)) {

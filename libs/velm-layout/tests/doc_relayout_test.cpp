@@ -206,7 +206,7 @@ TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
       "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt "
       "w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
       "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
-  ContextPartBytes parts;
+  layout_test::ContextPartBytes parts;
   parts.numbering = numbering;
   velm_doc::Doc doc = doc_of(mixed_body(150));
   LayoutContext ctx = layout_test::context(parts);

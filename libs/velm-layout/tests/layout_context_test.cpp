@@ -11,6 +11,7 @@
 namespace velm_layout {
 namespace {
 
+using layout_test::ContextPartBytes;
 using layout_test::part;
 
 struct SettingsCase {

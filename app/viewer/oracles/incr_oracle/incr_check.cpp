@@ -19,10 +19,6 @@ namespace viewer::oracles {
 
 namespace {
 
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
 struct Relaid {
   velm_layout::DocLayout layout;
   bool incremental = false;

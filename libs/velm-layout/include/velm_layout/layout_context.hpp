@@ -119,19 +119,9 @@ struct LayoutContext {
   std::optional<DocGenerations> doc_generations;
 };
 
-// The bytes of the five parts a context is built from, each absent when the
-// package has no such part.
-struct ContextPartBytes {
-  std::optional<std::string_view> styles;
-  std::optional<std::string_view> theme;
-  std::optional<std::string_view> numbering;
-  std::optional<std::string_view> settings;
-  std::optional<std::string_view> font_table;
-};
-
-// The same parts with the styles and the theme as the model read them where
-// the document was loaded; none where the package has no such part (a styles
-// part that does not read is read as an empty one).
+// The five parts a context is built from, the styles and the theme as the
+// model read them where the document was loaded; each none where the package
+// has no such part (a styles part that does not read counts as an empty one).
 struct ContextParts {
   const velm_wml::WmlStylesPart* styles = nullptr;
   const velm_dml::ThemePart* theme = nullptr;
@@ -148,10 +138,6 @@ velm_dml::ThemeColors default_theme_colors();
 // fails: a missing part gives the defaults; a malformed one gives them too and
 // one line on the diagnostic channel.
 LayoutContext prepare_layout_context(const ContextParts& parts, LayoutFonts fonts);
-
-// The same from the parts' bytes, for callers that hold no loaded document:
-// the styles and theme parts are read through the model's readers first.
-LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts);
 
 // The numbering part of an edited document at one revision; absent when
 // the document has none (it was removed).
