@@ -206,7 +206,8 @@ void complete_layout(DocState& state) { continue_layout(state, velm_layout::kAll
 
 std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source) {
   auto state = std::make_unique<DocState>();
-  state->ctx = velm_layout::prepare_layout_context(velm_layout::ContextParts{}, velm_layout::load_layout_fonts(app_state::font_index_file()));
+  state->ctx = velm_layout::prepare_layout_context(
+      velm_layout::ContextParts{}, velm_layout::load_layout_fonts(app_state::font_index_file()));
   state->doc = std::move(doc);
   state->layout.page_width = 11906;
   state->layout.page_height = 16838;

@@ -89,8 +89,9 @@ TEST(HfClaim, OneMeasurementPerPartRecordAndWidth) {
   ctx.hf_heights.clear();
   EXPECT_EQ(hf_part_height(ctx, read, 9000), 300);
   // Another record is measured on its own.
-  EXPECT_EQ(hf_part_height(ctx, layout_test::read_hf(part("hdr", line_paragraph("x") + line_paragraph("y"))), 9000),
-            600);
+  EXPECT_EQ(
+      hf_part_height(ctx, layout_test::read_hf(part("hdr", line_paragraph("x") + line_paragraph("y"))), 9000),
+      600);
   EXPECT_EQ(ctx.hf_heights.size(), 2u);
   // No part measures nothing; a part that does not read is an empty record.
   EXPECT_EQ(hf_part_height(ctx, nullptr, 9000), 0);
@@ -108,7 +109,8 @@ TEST(HfClaim, KeptHeightsStayBounded) {
   const velm_wml::SharedHeaderFooter first = layout_test::read_hf(part("hdr", line_paragraph("x")));
   EXPECT_EQ(hf_part_height(ctx, first, 9000), 300);
   for (std::size_t i = 0; i < 2 * MeasuredParts::kMaxKept; ++i) {
-    const auto edited = layout_test::read_hf(part("hdr", line_paragraph("x") + line_paragraph(std::to_string(i))));
+    const auto edited =
+        layout_test::read_hf(part("hdr", line_paragraph("x") + line_paragraph(std::to_string(i))));
     EXPECT_EQ(hf_part_height(ctx, edited, 9000), 600);
     EXPECT_LE(ctx.hf_heights.size(), MeasuredParts::kMaxKept);
   }

@@ -23,10 +23,8 @@ std::string marked_paragraph(std::string_view text) {
 }
 
 HeaderFooterPart hf_part(std::string_view root, std::string_view rel, std::string_view children) {
-  return HeaderFooterPart{std::string(root),
-                          {std::string(rel)},
-                          layout_test::read_hf(part(root, children)),
-                          nullptr};
+  return HeaderFooterPart{
+      std::string(root), {std::string(rel)}, layout_test::read_hf(part(root, children)), nullptr};
 }
 
 SectionLayout section(std::optional<std::string> header, std::optional<std::string> footer,
@@ -117,12 +115,9 @@ TEST(HfMarks, FloatingPicturesArePlacedForEachSection) {
   media->emplace("rIdPic", std::make_shared<const std::vector<std::uint8_t>>(4, 0));
   LayoutParts parts;
   parts.headers = {
+      HeaderFooterPart{"hdr", {"rIdH"}, layout_test::read_hf(floating_picture_part("rIdPic")), media},
       HeaderFooterPart{
-          "hdr", {"rIdH"}, layout_test::read_hf(floating_picture_part("rIdPic")), media},
-      HeaderFooterPart{"hdr",
-                       {"rIdUnknownPicture"},
-                       layout_test::read_hf(floating_picture_part("rIdGone")),
-                       media}};
+          "hdr", {"rIdUnknownPicture"}, layout_test::read_hf(floating_picture_part("rIdGone")), media}};
   DocLayout layout;
   layout.pages.resize(3);
   // Same text width, other margins: one box, the picture placed for each.

@@ -62,12 +62,13 @@ inline velm_layout::LayoutContext context(const ContextPartBytes& parts = {}) {
       parts.theme ? std::optional(velm_dml::read_theme_part(*parts.theme)) : std::nullopt;
   const std::optional<velm_wml::WmlStylesRead> styles =
       velm_wml::read_styles_text(parts.styles.value_or(std::string_view{}));
-  return velm_layout::prepare_layout_context(velm_layout::ContextParts{.styles = styles ? &styles->model : nullptr,
-                                                                       .theme = theme ? &*theme : nullptr,
-                                                                       .numbering = parts.numbering,
-                                                                       .settings = parts.settings,
-                                                                       .font_table = parts.font_table},
-                                             system_fonts());
+  return velm_layout::prepare_layout_context(
+      velm_layout::ContextParts{.styles = styles ? &styles->model : nullptr,
+                                .theme = theme ? &*theme : nullptr,
+                                .numbering = parts.numbering,
+                                .settings = parts.settings,
+                                .font_table = parts.font_table},
+      system_fonts());
 }
 
 // A footnotes, header or footer part's text read as the document's loader

@@ -129,14 +129,10 @@ TEST(Pagination, NextPageSectionOnAnEmptyPageMakesNoBlankPage) {
 
 TEST(Pagination, HeaderTallerThanTheTopMarginPushesTheBodyDown) {
   LayoutParts parts;
-  parts.headers.push_back(
-      HeaderFooterPart{"header1.xml",
-                       {"rIdH"},
-                       layout_test::read_hf(part("hdr", tall_paragraph("Head", 3000)))});
-  parts.footers.push_back(
-      HeaderFooterPart{"footer1.xml",
-                       {"rIdF"},
-                       layout_test::read_hf(part("ftr", tall_paragraph("Foot", 2000)))});
+  parts.headers.push_back(HeaderFooterPart{
+      "header1.xml", {"rIdH"}, layout_test::read_hf(part("hdr", tall_paragraph("Head", 3000)))});
+  parts.footers.push_back(HeaderFooterPart{
+      "footer1.xml", {"rIdF"}, layout_test::read_hf(part("ftr", tall_paragraph("Foot", 2000)))});
   const std::string body = paragraph("A") +
                            "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/>"
                            "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/>"
@@ -152,20 +148,17 @@ TEST(Pagination, HeaderTallerThanTheTopMarginPushesTheBodyDown) {
 
   // A root that is not a header in the WordprocessingML namespace counts as none.
   LayoutParts foreign;
-  foreign.headers.push_back(
-      HeaderFooterPart{"header1.xml",
-                       {"rIdH"},
-                       layout_test::read_hf("<w:hdr xmlns:w=\"urn:other\">" +
-                                                           tall_paragraph("Head", 3000) + "</w:hdr>")});
+  foreign.headers.push_back(HeaderFooterPart{
+      "header1.xml",
+      {"rIdH"},
+      layout_test::read_hf("<w:hdr xmlns:w=\"urn:other\">" + tall_paragraph("Head", 3000) + "</w:hdr>")});
   EXPECT_EQ(lay_out(body, foreign).blocks[0].geometry.top, 1440.0f);
 }
 
 TEST(Pagination, SectionWithOnlyAnEvenHeaderKeepsThePreviousDefaultHeader) {
   LayoutParts parts;
-  parts.headers.push_back(
-      HeaderFooterPart{"header1.xml",
-                       {"rIdH"},
-                       layout_test::read_hf(part("hdr", tall_paragraph("Head", 3000)))});
+  parts.headers.push_back(HeaderFooterPart{
+      "header1.xml", {"rIdH"}, layout_test::read_hf(part("hdr", tall_paragraph("Head", 3000)))});
   auto loaded = layout_test::load_body(
       paragraph("A", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>") +
       paragraph("B") + "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rIdX\"/></w:sectPr>");

@@ -73,8 +73,8 @@ const std::string kFloat =
 // would show after each against `full`, then the end result field by field.
 void expect_resumed_equals_full(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                 const std::vector<LayoutBlock>& blocks, const LayoutParts& parts,
-                                const FootnotesPart& footnotes, const DocLayout& full,
-                                std::uint64_t step, const std::string& where) {
+                                const FootnotesPart& footnotes, const DocLayout& full, std::uint64_t step,
+                                const std::string& where) {
   PaginationPass pass = begin_pagination(ctx, blocks, nullptr, parts, footnotes);
   DocLayout preview;
   std::uint64_t stops = 0;

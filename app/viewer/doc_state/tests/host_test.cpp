@@ -147,7 +147,8 @@ std::string record_text(const velm_wml::SharedHeaderFooter& part) {
   std::string out;
   if (!part) return out;
   for (const auto& [position, block] : part->blocks) {
-    if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block)) velm_wml::inline_plain_text(p->items, out);
+    if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block))
+      velm_wml::inline_plain_text(p->items, out);
   }
   return out;
 }

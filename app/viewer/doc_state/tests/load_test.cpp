@@ -378,8 +378,9 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
   pictures->emplace("rId9", std::make_shared<const std::vector<std::uint8_t>>(3, std::uint8_t{7}));
   const velm_layout::SharedMediaMap media = pictures;
   const auto read = [](std::string_view xml) { return velm_wml::wml_shared_header_footer(xml); };
-  const std::vector<HfPart> headers{{"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media, read("<h1/>")},
-                                    {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr, read("<h2/>")}};
+  const std::vector<HfPart> headers{
+      {"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media, read("<h1/>")},
+      {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr, read("<h2/>")}};
   const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr, read("<f1/>")}};
   struct Case {
     const char* name;
