@@ -71,7 +71,7 @@ LayoutParts parts_with_picture() {
 void BM_FullLayout(benchmark::State& state) {
   auto doc = velm_doc::doc_from_xml(generated_document());
   if (!bench_layout::read_or_skip(state, doc)) return;
-  LayoutContext ctx = prepare_layout_context(ContextPartBytes{}, load_layout_fonts(app_state::font_index_file()));
+  LayoutContext ctx = prepare_layout_context(ContextParts{}, load_layout_fonts(app_state::font_index_file()));
   const LayoutParts parts = parts_with_picture();
   std::size_t pages = 0;
   for (auto _ : state) {
@@ -88,7 +88,7 @@ void BM_FullLayout(benchmark::State& state) {
 void one_character_edits(benchmark::State& state, bool keep_blocks) {
   auto doc = velm_doc::doc_from_xml(generated_document());
   if (!bench_layout::read_or_skip(state, doc)) return;
-  LayoutContext ctx = prepare_layout_context(ContextPartBytes{}, load_layout_fonts(app_state::font_index_file()));
+  LayoutContext ctx = prepare_layout_context(ContextParts{}, load_layout_fonts(app_state::font_index_file()));
   const LayoutParts parts = parts_with_picture();
   DocBlocks blocks = doc_blocks(*doc);
   DocLayout layout = layout_doc_blocks(ctx, *doc, blocks, parts, std::nullopt);

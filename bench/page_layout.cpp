@@ -125,8 +125,10 @@ std::unique_ptr<Generated> load_generated() {
   auto doc = velm_wml::wml_read_document(g->tree);
   if (!doc || !doc->body) return nullptr;
   g->doc = std::move(*doc);
-  g->ctx = prepare_layout_context(ContextPartBytes{g->styles, std::nullopt, g->numbering, std::nullopt},
-                                  load_layout_fonts(app_state::font_index_file()));
+  const std::optional<velm_wml::WmlStylesRead> styles = velm_wml::read_styles_text(g->styles);
+  g->ctx = prepare_layout_context(
+      ContextParts{.styles = styles ? &styles->model : nullptr, .numbering = g->numbering},
+      load_layout_fonts(app_state::font_index_file()));
   return g;
 }
 
@@ -274,7 +276,7 @@ void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
   std::size_t pages = 0;
   for (auto _ : state) {
     const DocLayout layout =
-        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
+        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_part());
     pages = layout.pages.size();
     benchmark::DoNotOptimize(layout.lines.data());
   }

@@ -80,7 +80,7 @@ bool read_and_lay_out(Laid& out) {
   out.model = std::move(*model);
   out.laid = velm_layout::layout_with_context(out.model, out.tree, out.file.context_parts(),
                                               velm_layout::load_layout_fonts(app_state::font_index_file()),
-                                              out.file.layout_parts(), out.file.footnotes_view());
+                                              out.file.layout_parts(), out.file.footnotes_part());
   g_stages.layout += seconds_since(laid_from);
   return true;
 }

@@ -23,8 +23,7 @@ velm_layout::DocLayout read_only_layout(DocState& state, const std::string& docu
   auto tree = velm_xmltree::parse_xml(document);
   if (tree) {
     if (auto model = velm_wml::wml_read_document(*tree)) {
-      return velm_layout::layout_parsed_body(*model, *tree, state.ctx, state.layout_parts(),
-                                        view_of(state.footnotes));
+      return velm_layout::layout_parsed_body(*model, *tree, state.ctx, state.layout_parts(), state.footnotes);
     }
   }
   velm_layout::DocLayout empty;
@@ -56,12 +55,16 @@ void sync_styles_of(DocState& state) {
 }
 
 // The header and footer parts laid out take the buffers an edit left in
-// the document; untouched ones keep theirs, so layout parses a part again
-// only when its buffer changed.
+// the document, each read into the model here; untouched ones keep theirs,
+// so a part is read again only when its buffer changed.
 void sync_hf_parts_of(DocState& state) {
   if (!state.doc) return;
   for (std::vector<HfPart>* list : {&state.headers, &state.footers}) {
-    for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) (*list)[index].text = std::move(text);
+    for (auto& [index, text] : changed_hf_parts(*list, *state.doc)) {
+      HfPart& part = (*list)[index];
+      part.model = text ? velm_wml::wml_shared_header_footer(*text) : nullptr;
+      part.text = std::move(text);
+    }
   }
 }
 
@@ -78,8 +81,14 @@ std::optional<std::string> DocState::save_path() const {
 
 velm_layout::LayoutParts DocState::layout_parts() const {
   velm_layout::LayoutParts parts = layout_parts_of(headers, footers, media);
+  // A part edited since the last relayout brought the lists up to date is
+  // read from its current text here.
   for (auto [from, into] : {std::pair{&headers, &parts.headers}, std::pair{&footers, &parts.footers}}) {
-    for (std::size_t i = 0; i < from->size(); ++i) (*into)[i].xml = hf_text(*this, (*from)[i]);
+    for (std::size_t i = 0; i < from->size(); ++i) {
+      const SharedBytes text = hf_text(*this, (*from)[i]);
+      if (text == (*from)[i].text) continue;
+      (*into)[i].part = text ? velm_wml::wml_shared_header_footer(*text) : nullptr;
+    }
   }
   return parts;
 }
@@ -106,14 +115,14 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
                                             std::optional<velm_layout::LayoutFonts> fonts,
                                             std::uint64_t first_pages) {
   auto state = std::make_unique<DocState>();
-  const velm_layout::ContextPartBytes context_parts = loaded.context_parts();
+  const velm_layout::ContextParts context_parts = loaded.context_parts();
   state->ctx = fonts ? velm_layout::prepare_layout_context(context_parts, std::move(*fonts))
                      : velm_layout::prepare_layout_context(context_parts, velm_layout::load_layout_fonts(app_state::font_index_file()));
   state->doc = std::move(doc);
   state->headers = std::move(loaded.headers);
   state->footers = std::move(loaded.footers);
   state->media = loaded.media ? loaded.media : std::make_shared<const velm_layout::MediaMap>();
-  state->footnotes = std::move(loaded.footnotes);
+  state->footnotes = std::move(loaded.footnotes_read);
   state->name = std::move(name);
   if (file_path) state->save_as = file_path->string();
   state->file_path = std::move(file_path);
@@ -125,11 +134,10 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
     state->blocks = velm_layout::doc_blocks(*state->doc);
     if (first_pages == velm_layout::kAllPages) {
       state->layout = velm_layout::layout_doc_blocks(state->ctx, *state->doc, *state->blocks,
-                                                state->layout_parts(), view_of(state->footnotes));
+                                                     state->layout_parts(), state->footnotes);
     } else {
-      state->pending_layout = std::make_unique<velm_layout::PaginationPass>(
-          velm_layout::begin_pagination(state->ctx, state->blocks->blocks, &state->blocks->cells,
-                                   state->layout_parts(), view_of(state->footnotes)));
+      state->pending_layout = std::make_unique<velm_layout::PaginationPass>(velm_layout::begin_pagination(
+          state->ctx, state->blocks->blocks, &state->blocks->cells, state->layout_parts(), state->footnotes));
       state->pending_revision = state->revision();
       continue_layout(*state, first_pages);
     }
@@ -178,7 +186,7 @@ bool continue_layout(DocState& state, std::uint64_t more_pages) {
     state.pending_layout.reset();
     state.blocks = velm_layout::doc_blocks(*state.doc);
     state.layout = velm_layout::layout_doc_blocks(state.ctx, *state.doc, *state.blocks, state.layout_parts(),
-                                             view_of(state.footnotes));
+                                                  state.footnotes);
     return false;
   }
   velm_layout::PaginationPass& pass = *state.pending_layout;
@@ -198,7 +206,8 @@ void complete_layout(DocState& state) { continue_layout(state, velm_layout::kAll
 
 std::unique_ptr<DocState> layout_for_save_check(velm_doc::Doc doc, std::optional<SourceRecord> source) {
   auto state = std::make_unique<DocState>();
-  state->ctx = velm_layout::prepare_layout_context(velm_layout::ContextPartBytes{}, velm_layout::load_layout_fonts(app_state::font_index_file()));
+  state->ctx = velm_layout::prepare_layout_context(
+      velm_layout::ContextParts{}, velm_layout::load_layout_fonts(app_state::font_index_file()));
   state->doc = std::move(doc);
   state->layout.page_width = 11906;
   state->layout.page_height = 16838;
@@ -247,8 +256,8 @@ RelayoutFacts lay_out_again(DocState& state, std::uint64_t page_limit, bool for_
   }
   if (!state.blocks) state.blocks = velm_layout::doc_blocks(*state.doc);
   velm_layout::DocRelayout result = velm_layout::relayout_document(
-      state.ctx, *state.doc, std::move(state.layout), *state.blocks, state.layout_parts(),
-      view_of(state.footnotes), velm_layout::RelayoutReach{page_limit, std::move(state.stale_blocks)});
+      state.ctx, *state.doc, std::move(state.layout), *state.blocks, state.layout_parts(), state.footnotes,
+      velm_layout::RelayoutReach{page_limit, std::move(state.stale_blocks)});
   state.layout = std::move(result.layout);
   state.stale_blocks = std::move(result.stale_blocks);
   ++state.layout_counter;

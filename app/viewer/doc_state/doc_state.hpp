@@ -130,7 +130,7 @@ class DocState final : public DocHost {
   std::vector<HfPart> headers;
   std::vector<HfPart> footers;
   velm_layout::SharedMediaMap media = std::make_shared<const velm_layout::MediaMap>();
-  std::optional<std::string> footnotes;
+  velm_wml::SharedFootnotes footnotes;  // as the model read it at load
   std::string name;
   std::optional<std::filesystem::path> file_path;
   std::optional<std::string> save_as;  // the path a save writes to

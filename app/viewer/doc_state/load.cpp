@@ -140,7 +140,8 @@ void read_header_footer_parts(LoadedDocx& out, const std::vector<velm_opc::Relat
         break;
       }
     }
-    if (!joined) list.push_back(HfPart{path, {rel.id}, text, nullptr});
+    if (!joined)
+      list.push_back(HfPart{path, {rel.id}, text, nullptr, velm_wml::wml_shared_header_footer(*text)});
   }
 }
 
@@ -239,11 +240,15 @@ std::string warning_safe(std::string_view text) {
   return quoted.substr(1, quoted.size() - 2);
 }
 
-velm_layout::ContextPartBytes LoadedDocx::context_parts() const {
-  return {view_of(styles), view_of(theme), view_of(numbering), view_of(settings), view_of(font_table)};
+velm_layout::ContextParts LoadedDocx::context_parts() const {
+  return {.styles = styles_read ? &styles_read->model : nullptr,
+          .theme = theme_read ? &*theme_read : nullptr,
+          .numbering = view_of(numbering),
+          .settings = view_of(settings),
+          .font_table = view_of(font_table)};
 }
 
-std::optional<std::string_view> LoadedDocx::footnotes_view() const { return view_of(footnotes); }
+velm_layout::FootnotesPart LoadedDocx::footnotes_part() const { return footnotes_read; }
 
 velm_layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(headers, footers, media); }
 
@@ -256,7 +261,7 @@ velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, con
   for (const std::vector<HfPart>* list : {&headers, &footers}) {
     auto& into = list == &headers ? parts.headers : parts.footers;
     into.reserve(list->size());
-    for (const HfPart& part : *list) into.push_back({part.path, part.ids, part.text, part.media});
+    for (const HfPart& part : *list) into.push_back({part.path, part.ids, part.model, part.media});
   }
   return parts;
 }
@@ -298,6 +303,10 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   out.settings = optional_part(out, "word/settings.xml", budget);
   out.footnotes = optional_part(out, "word/footnotes.xml", budget);
   out.font_table = optional_part(out, "word/fontTable.xml", budget);
+  // Each part the pages depend on is read into the model here, once.
+  if (out.theme) out.theme_read = velm_dml::read_theme_part(*out.theme);
+  if (out.styles) out.styles_read = velm_wml::read_styles_text(*out.styles);
+  if (out.footnotes) out.footnotes_read = velm_wml::wml_shared_footnotes(*out.footnotes);
   return out;
 }
 
@@ -343,7 +352,7 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_file(const std::filesystem::p
 std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded) {
   auto doc = velm_doc::doc_from_xml(loaded.document);
   if (!doc) return std::nullopt;
-  if (loaded.styles) (void)velm_doc::read_styles_xml(*doc, *loaded.styles);
+  if (loaded.styles_read) velm_doc::adopt_styles(*doc, *loaded.styles_read);
   if (loaded.numbering) (void)velm_doc::read_numbering_part(*doc, *loaded.numbering);
   doc->hf_parts.clear();
   doc->hf_parts_loaded.clear();

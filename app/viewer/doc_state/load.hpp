@@ -16,9 +16,13 @@
 #include <variant>
 #include <vector>
 
+#include <velm_dml/theme.hpp>
 #include <velm_doc/doc.hpp>
 #include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
+#include <velm_wml/footnotes.hpp>
+#include <velm_wml/header_footer.hpp>
+#include <velm_wml/styles_part.hpp>
 
 #include "velm_layout/hf_space.hpp"
 #include "velm_layout/layout_context.hpp"
@@ -43,6 +47,9 @@ struct HfPart {
   // The part's own pictures by its own relationship ids (a logo in a
   // header is not reached through the main part); none when it has none.
   velm_layout::SharedMediaMap media;
+  // The part as the model read `text`, which layout takes; read again
+  // wherever `text` is replaced.
+  velm_wml::SharedHeaderFooter model;
 };
 
 struct LoadedDocx {
@@ -58,12 +65,17 @@ struct LoadedDocx {
   std::optional<std::string> settings;
   std::optional<std::string> footnotes;
   std::optional<std::string> font_table;
+  // The styles, theme and footnotes parts as the model read them, once,
+  // where the package was loaded: the editor and layout share them.
+  std::optional<velm_wml::WmlStylesRead> styles_read;
+  std::optional<velm_dml::ThemePart> theme_read;
+  velm_wml::SharedFootnotes footnotes_read;
   // The warning lines printed while loading, in order, without line breaks.
   std::vector<std::string> warnings;
 
-  // What layout is given beside the main part.
-  velm_layout::ContextPartBytes context_parts() const;
-  std::optional<std::string_view> footnotes_view() const;
+  // What layout is given beside the main part (borrowing from this record).
+  velm_layout::ContextParts context_parts() const;
+  velm_layout::FootnotesPart footnotes_part() const;
   velm_layout::LayoutParts layout_parts() const;
 };
 

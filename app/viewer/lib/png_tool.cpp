@@ -119,7 +119,8 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::Lo
   // The blocks are kept from keystroke to keystroke and brought up to date
   // from each change record, as the relayout of the open document keeps them.
   velm_layout::DocBlocks blocks = velm_layout::doc_blocks(*doc);
-  velm_layout::DocLayout current = velm_layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_view());
+  velm_layout::DocLayout current =
+      velm_layout::layout_doc_blocks(ctx, *doc, blocks, parts, file.footnotes_part());
 
   const std::uint64_t n = std::max<std::uint64_t>(keystrokes, 1);
   std::vector<std::chrono::nanoseconds> samples;
@@ -141,10 +142,10 @@ std::uint8_t type_bench(Args args, std::uint64_t keystrokes, const doc_state::Lo
     edit_total += Clock::now() - t0;
     const auto t1 = Clock::now();
     velm_layout::refresh_doc_blocks(blocks, *doc, dirty);
-    velm_layout::RelayoutResult result =
-        velm_layout::relayout_incremental(ctx, doc->xml, blocks.blocks, &blocks.cells,
-                                     velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count},
-                                     std::move(current), parts, file.footnotes_view());
+    velm_layout::RelayoutResult result = velm_layout::relayout_incremental(
+        ctx, doc->xml, blocks.blocks, &blocks.cells,
+        velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count}, std::move(current),
+        parts, file.footnotes_part());
     current = std::move(result.layout);
     incremental += result.incremental ? 1 : 0;
     const auto end = Clock::now();
@@ -183,7 +184,8 @@ std::uint8_t render_page(Args args, const std::string& out_path, std::string_vie
   const auto t = Clock::now();
   velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(file.context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
   const velm_layout::LayoutParts parts = file.layout_parts();
-  const velm_layout::DocLayout laid = velm_layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_view());
+  const velm_layout::DocLayout laid =
+      velm_layout::layout_parsed_body(*model, *tree, ctx, parts, file.footnotes_part());
   const std::size_t pages = laid.pages.size();
   fmt::print(stderr, "layout: {} trang trong {}\n", pages,
              duration_text(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - t)));

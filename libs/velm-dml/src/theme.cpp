@@ -166,17 +166,7 @@ std::optional<Rgba> srgb_digits(std::string_view text) {
 
 // ---- Theme fonts ------------------------------------------------------------
 
-ThemeFonts parse_theme_fonts(std::string_view bytes) {
-  ThemeFonts fonts;
-  auto tree = velm_xmltree::parse_xml(std::string(bytes));
-  if (!tree) {
-    velm_base::diag_line(
-        fmt::format("theme part unreadable, theme fonts left empty: {}", display(tree.error())));
-    return fonts;
-  }
-  if (tree->root) read_font_scheme(*tree, *tree->root, fonts);
-  return fonts;
-}
+ThemeFonts parse_theme_fonts(std::string_view bytes) { return read_theme_part(bytes).fonts; }
 
 void read_font_scheme(const XmlTree& tree, NodeId node, ThemeFonts& fonts) {
   walk_claiming(tree, node, [&](NodeId id, const XmlElement& e) {
@@ -412,6 +402,19 @@ std::optional<DocumentTheme> parse_theme_colors(const XmlTree& tree) {
   }
   if (schemes.font_scheme) read_font_scheme(tree, *schemes.font_scheme, theme.fonts);
   return theme;
+}
+
+ThemePart read_theme_part(std::string_view bytes) {
+  ThemePart part;
+  auto tree = velm_xmltree::parse_xml(std::string(bytes));
+  if (!tree) {
+    velm_base::diag_line(
+        fmt::format("theme part unreadable, theme fonts left empty: {}", display(tree.error())));
+    return part;
+  }
+  if (tree->root) read_font_scheme(*tree, *tree->root, part.fonts);
+  if (auto parsed = parse_theme_colors(*tree)) part.colors = parsed->colors;
+  return part;
 }
 
 }  // namespace velm_dml

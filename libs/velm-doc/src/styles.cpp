@@ -175,23 +175,16 @@ std::optional<std::uint8_t> heading_level_of_name(std::string_view name) {
   return std::nullopt;
 }
 
-std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::string bytes) {
-  auto parsed = velm_xmltree::parse_xml(std::move(bytes));
-  if (!parsed) return std::unexpected(parsed.error());
+namespace {
+
+// The table over a tree whose root is a styles root, with the part's typed
+// records.
+DocStyles styles_table(velm_xmltree::XmlTree tree, velm_wml::WmlStylesPart model) {
   DocStyles table;
-  table.tree = std::move(*parsed);
-  if (!table.tree.root) {
-    doc.styles.reset();
-    return false;
-  }
-  const auto root_view = velm_xmltree::element_view(table.tree, *table.tree.root);
-  if (!root_view || velm_xmltree::element_local_name(*root_view) != "styles") {
-    doc.styles.reset();
-    return false;
-  }
+  table.tree = std::move(tree);
   table.root = *table.tree.root;
   table.prefix = root_prefix(table.tree, table.root);
-  table.model = velm_wml::read_styles_part(table.tree, table.root);
+  table.model = std::move(model);
   table.doc_defaults = table.model.doc_defaults_node;
   for (const velm_wml::WmlStyle& style : table.model.styles) {
     const std::string& id = style.style_id;
@@ -209,7 +202,35 @@ std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::strin
     table.style_ids.insert(id);
     table.model_index.insert_or_assign(id, static_cast<std::size_t>(&style - table.model.styles.data()));
   }
-  doc.styles = std::move(table);
+  return table;
+}
+
+bool has_styles_root(const velm_xmltree::XmlTree& tree) {
+  if (!tree.root) return false;
+  const auto root_view = velm_xmltree::element_view(tree, *tree.root);
+  return root_view && velm_xmltree::element_local_name(*root_view) == "styles";
+}
+
+}  // namespace
+
+std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::string bytes) {
+  auto parsed = velm_xmltree::parse_xml(std::move(bytes));
+  if (!parsed) return std::unexpected(parsed.error());
+  if (!has_styles_root(*parsed)) {
+    doc.styles.reset();
+    return false;
+  }
+  velm_wml::WmlStylesPart model = velm_wml::read_styles_part(*parsed, *parsed->root);
+  doc.styles = styles_table(std::move(*parsed), std::move(model));
+  return true;
+}
+
+bool adopt_styles(Doc& doc, const velm_wml::WmlStylesRead& read) {
+  if (!has_styles_root(read.tree)) {
+    doc.styles.reset();
+    return false;
+  }
+  doc.styles = styles_table(read.tree, read.model);
   return true;
 }
 

@@ -195,8 +195,8 @@ class GenerationsLent {
 };
 
 DocRelayout relayout_with(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks* kept,
-                          const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                          RelayoutReach reach, RelayoutClock clock) {
+                          const LayoutParts& parts, const FootnotesPart& footnotes, RelayoutReach reach,
+                          RelayoutClock clock) {
   const auto start = clock();
   // Taking the range may itself raise the request, so it is read after.
   const std::optional<velm_doc::DirtyRange> dirty = velm_doc::take_dirty(doc);
@@ -326,32 +326,30 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
 }
 
 DocLayout layout_doc_blocks(LayoutContext& ctx, const velm_doc::Doc& doc, const DocBlocks& blocks,
-                            const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+                            const LayoutParts& parts, const FootnotesPart& footnotes) {
   ctx.media = parts.media;
   return paginate_blocks(ctx, doc.xml, blocks.blocks, &blocks.cells, parts, footnotes);
 }
 
 DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const LayoutParts& parts,
-                          std::optional<std::string_view> footnotes) {
+                          const FootnotesPart& footnotes) {
   const DocBlocks blocks = doc_blocks(doc);
   return layout_doc_blocks(ctx, doc, blocks, parts, footnotes);
 }
 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                              RelayoutClock clock) {
+                              const LayoutParts& parts, const FootnotesPart& footnotes, RelayoutClock clock) {
   return relayout_with(ctx, doc, std::move(previous), nullptr, parts, footnotes, {}, clock);
 }
 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                              RelayoutClock clock) {
+                              const LayoutParts& parts, const FootnotesPart& footnotes, RelayoutClock clock) {
   return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, {}, clock);
 }
 
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                              RelayoutReach reach, RelayoutClock clock) {
+                              const LayoutParts& parts, const FootnotesPart& footnotes, RelayoutReach reach,
+                              RelayoutClock clock) {
   return relayout_with(ctx, doc, std::move(previous), &blocks, parts, footnotes, std::move(reach), clock);
 }
 

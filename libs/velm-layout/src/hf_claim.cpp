@@ -1,36 +1,20 @@
 // Height of header, footer and footnote content.
 
 #include "velm_layout/hf_claim.hpp"
-#include "hf_part_cache.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
 #include <velm_wml/model.hpp>
-#include <velm_xmltree/node.hpp>
 
 #include "velm_base/env_switch.hpp"
 #include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"
 
 namespace velm_layout {
-namespace {
-
-constexpr std::size_t kMaxKeptHfParts = 64;
-
-// Bytes of the part text and the width, as one cache key.
-std::string cache_key(std::string_view part_bytes, float width) {
-  std::string key(reinterpret_cast<const char*>(&width), sizeof width);
-  key.append(part_bytes);
-  return key;
-}
-
-}  // namespace
 
 BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                    const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
@@ -71,45 +55,11 @@ BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTr
   return BoxContentHeight{std::max(y, 0.0f), trailing};
 }
 
-std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes) {
-  auto tree = velm_xmltree::parse_xml(std::string(part_bytes));
-  if (!tree || !tree->root) return std::nullopt;
-  HfPartBlocks part{std::move(*tree), {}};
-  // Alternate content chooses as in the body, so the part's shapes are seen;
-  // a part whose markup-compatibility records do not read keeps its text.
-  auto compat = velm_wml::make_compat_reader(part.tree);
-  velm_wml::WmlReader reader = compat ? std::move(*compat) : velm_wml::make_plain_reader(part.tree);
-  const auto root = velm_wml::enter_element(reader, *part.tree.root);
-  if (!root || root->namespace_uri != velm_wml::kNsW || (root->local != "hdr" && root->local != "ftr")) {
-    return std::nullopt;
-  }
-  velm_wml::read_blocks_opening_controls(reader, *part.tree.root, part.blocks);
-  return part;
-}
-
-std::shared_ptr<const HfPartBlocks> parsed_hf_part(std::string_view part_bytes) {
-  // Edited headers leave their former texts behind: a bounded set, started
-  // afresh when full (a part still in use is simply read again).
-  thread_local std::unordered_map<std::string, std::shared_ptr<const HfPartBlocks>> kept;
-  std::string key(part_bytes);
-  if (const auto found = kept.find(key); found != kept.end()) return found->second;
-  if (kept.size() >= kMaxKeptHfParts) kept.clear();
-  std::shared_ptr<const HfPartBlocks> parsed;
-  if (std::optional<HfPartBlocks> part = read_hf_part(part_bytes)) {
-    parsed = std::make_shared<const HfPartBlocks>(std::move(*part));
-  }
-  kept.emplace(std::move(key), parsed);
-  return parsed;
-}
-
-float hf_part_height(LayoutContext& ctx, std::string_view part_bytes, float width) {
-  std::string key = cache_key(part_bytes, width);
-  if (const auto found = ctx.hf_heights.find(key); found != ctx.hf_heights.end()) return found->second;
-  float height = 0;
-  if (const std::shared_ptr<const HfPartBlocks> part = parsed_hf_part(part_bytes)) {
-    height = measure_hf_blocks(ctx, part->tree, part->blocks, width).content;
-  }
-  ctx.hf_heights.emplace(std::move(key), height);
+float hf_part_height(LayoutContext& ctx, const velm_wml::SharedHeaderFooter& part, float width) {
+  if (!part) return 0;
+  if (const std::optional<float> kept = ctx.hf_heights.height(part, width)) return *kept;
+  const float height = measure_hf_blocks(ctx, part->tree, part->blocks, width).content;
+  ctx.hf_heights.keep(part, width, height);
   return height;
 }
 

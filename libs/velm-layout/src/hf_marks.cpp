@@ -10,7 +10,6 @@
 
 #include "drawing_place.hpp"
 #include "floats.hpp"
-#include "hf_part_cache.hpp"
 #include "velm_layout/hf_claim.hpp"
 #include "velm_layout/table_flow.hpp"
 
@@ -28,7 +27,7 @@ const HeaderFooterPart* part_with_rel(const std::vector<HeaderFooterPart>& parts
 
 // The floating drawings of the part's paragraphs: pictures whose image the
 // part holds, and shapes.
-std::vector<HfAnchoredDrawing> anchored_drawings(const std::shared_ptr<const HfPartBlocks>& part,
+std::vector<HfAnchoredDrawing> anchored_drawings(const velm_wml::SharedHeaderFooter& part,
                                                  const std::vector<float>& block_tops,
                                                  const MediaMap* media) {
   std::vector<HfAnchoredDrawing> out;
@@ -96,7 +95,7 @@ class HfBoxCache {
   explicit HfBoxCache(LayoutContext& ctx) : ctx_(ctx) {}
 
   std::shared_ptr<const HfBox> box(const HeaderFooterPart& part, float width) {
-    const auto key = std::make_pair(static_cast<const void*>(part.xml.get()), width);
+    const auto key = std::make_pair(static_cast<const void*>(part.part.get()), width);
     if (const auto found = boxes_.find(key); found != boxes_.end()) return found->second;
     std::shared_ptr<const HfBox> made = lay_out(part, width);
     boxes_.emplace(key, made);
@@ -105,15 +104,13 @@ class HfBoxCache {
 
  private:
   std::shared_ptr<const HfBox> lay_out(const HeaderFooterPart& part, float width) {
-    if (!part.xml) return nullptr;
-    std::shared_ptr<const HfPartBlocks> kept = parsed_hf_part(*part.xml);
-    if (!kept) return nullptr;
+    if (!part.part) return nullptr;
     auto box = std::make_shared<HfBox>();
     BoxContentMarks content;
-    box->height = measure_hf_blocks(ctx_, kept->tree, kept->blocks, width, &content).content;
+    box->height = measure_hf_blocks(ctx_, part.part->tree, part.part->blocks, width, &content).content;
     box->marks = std::move(content.marks);
     box->media = part.media;
-    box->part = std::move(kept);
+    box->part = part.part;
     box->anchored = anchored_drawings(box->part, content.block_tops, box->media.get());
     if (box->marks.glyphs.empty() && box->marks.rects.empty() && box->marks.images.empty() &&
         box->anchored.empty()) {

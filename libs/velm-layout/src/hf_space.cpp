@@ -44,15 +44,11 @@ void take_margins(SectionLayout& section, const velm_wml::WmlPgMar& margins) {
   take_length(section.footer_dist, margins.footer, LengthFloor::Zero);
 }
 
-SharedPartBytes part_with_id(const std::vector<HeaderFooterPart>& parts, const std::string& id) {
+velm_wml::SharedHeaderFooter part_with_id(const std::vector<HeaderFooterPart>& parts, const std::string& id) {
   for (const HeaderFooterPart& part : parts) {
-    if (std::ranges::find(part.rel_ids, id) != part.rel_ids.end()) return part.xml;
+    if (std::ranges::find(part.rel_ids, id) != part.rel_ids.end()) return part.part;
   }
   return nullptr;
-}
-
-float part_height(LayoutContext& ctx, const SharedPartBytes& part, float width) {
-  return part ? hf_part_height(ctx, *part, width) : 0.0f;
 }
 
 // Appends the sections blocks `from` .. `to` - 1 carry.
@@ -121,8 +117,8 @@ float section_text_width(const SectionLayout& section) {
 BodyArea section_body_area(LayoutContext& ctx, const SectionLayout& section, const SectionParts& parts) {
   const float width = section_text_width(section);
   BodyArea area;
-  area.header_height = part_height(ctx, parts.header, width);
-  area.footer_height = part_height(ctx, parts.footer, width);
+  area.header_height = hf_part_height(ctx, parts.header, width);
+  area.footer_height = hf_part_height(ctx, parts.footer, width);
   area.top = section.margin_top;
   if (area.header_height > 0) area.top = std::max(area.top, section.header_dist + area.header_height);
   area.bottom = section.page_h - section.margin_bottom;
@@ -145,25 +141,16 @@ SectionLayout read_section(const velm_wml::WmlSection& typed) {
   return section;
 }
 
-void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> footnotes, float width) {
-  // The part is read and measured once for its bytes and width: an entry
-  // among the header heights says so, and goes with them when the
-  // formatting they were measured with changes.
-  constexpr std::string_view kMeasured = "\x01footnotes";
-  std::string measured;
-  if (footnotes) {
-    measured.assign(kMeasured);
-    measured.append(reinterpret_cast<const char*>(&width), sizeof width);
-    measured.append(*footnotes);
-    if (ctx.hf_heights.contains(measured)) return;
-  }
-  std::erase_if(ctx.hf_heights, [&](const auto& entry) { return entry.first.starts_with(kMeasured); });
+void measure_footnotes_part(LayoutContext& ctx, const FootnotesPart& footnotes, float width) {
+  // The part is measured once for its record and width, until the
+  // formatting it was measured with changes.
+  const velm_wml::SharedFootnotes part = footnotes.value_or(nullptr);
+  if (part && ctx.hf_heights.footnotes_measured(part, width)) return;
+  ctx.hf_heights.forget_footnotes();
   ctx.footnote_heights.clear();
   ctx.footnote_sep = 0;
-  if (!footnotes) return;
-  ctx.hf_heights.emplace(std::move(measured), 0.0f);
-  const auto part = velm_wml::wml_read_footnotes(std::string(*footnotes));
   if (!part) return;
+  ctx.hf_heights.set_footnotes_measured(part, width);
   for (const velm_wml::WmlFootnote& note : part->notes) {
     if (!note.is_normal()) continue;
     const BoxContentHeight h = measure_hf_blocks(ctx, part->tree, note.blocks, width);
@@ -185,7 +172,7 @@ bool tracing_header_footer() {
 
 HfClaim claim_for_sections(LayoutContext& ctx, std::vector<SectionLayout> sections,
                            const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                           std::optional<std::string_view> footnotes, bool measure_footnotes) {
+                           const FootnotesPart& footnotes, bool measure_footnotes) {
   HfClaim claim;
   claim.sections = std::move(sections);
   SectionParts current;
@@ -224,14 +211,14 @@ HfClaim claim_for_sections(LayoutContext& ctx, std::vector<SectionLayout> sectio
 
 HfClaim claim_header_footer_space(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                   const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                                  std::optional<std::string_view> footnotes, bool measure_footnotes) {
+                                  const FootnotesPart& footnotes, bool measure_footnotes) {
   return claim_for_sections(ctx, sections_of(blocks), cell_paragraphs, parts, footnotes, measure_footnotes);
 }
 
 HfClaim claim_after_edit(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                          const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                         std::optional<std::string_view> footnotes,
-                         const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit) {
+                         const FootnotesPart& footnotes, const std::vector<SectionLayout>& previous,
+                         const velm_doc::DirtyRange& edit) {
   return claim_for_sections(ctx, sections_after_edit(blocks, previous, edit), cell_paragraphs, parts,
                             footnotes, /*measure_footnotes=*/false);
 }

@@ -197,7 +197,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     const std::vector<LayoutBlock>& blocks,
                                     const CellParagraphMap* cell_paragraphs,
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                                    const LayoutParts& parts, const FootnotesPart& footnotes,
                                     RelayoutReach reach) {
   if (!changed) return RelayoutResult{std::move(previous), true, 0, 0, 0, reach.stale_blocks};
   ctx.media = parts.media;

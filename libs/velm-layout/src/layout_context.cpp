@@ -1,39 +1,17 @@
-// Building a layout context from the package's part bytes.
+// Building a layout context from the package's parts as the model read
+// them, and the header, footer and footnote heights it keeps.
 
 #include "velm_layout/layout_context.hpp"
 
 #include <fmt/format.h>
 
-#include <velm_base/diag.hpp>
 #include <velm_style/font_table.hpp>
 #include <velm_style/settings.hpp>
-#include <velm_xmltree/tree.hpp>
 
 namespace velm_layout {
 namespace {
 
 constexpr std::uint32_t kFirstCompat15Mode = 15;
-
-// The theme's fonts and colours from one parse of the part; a part that
-// does not parse says so once and gives neither.
-struct ThemeValues {
-  std::optional<velm_dml::ThemeFonts> fonts;
-  std::optional<velm_dml::ThemeColors> colors;
-};
-ThemeValues read_theme(std::string_view theme) {
-  ThemeValues values;
-  auto tree = velm_xmltree::parse_xml(std::string(theme));
-  if (!tree) {
-    velm_base::diag_line(fmt::format("theme part unreadable, theme fonts left empty: {}",
-                                     velm_xmltree::display(tree.error())));
-    values.fonts.emplace();
-    return values;
-  }
-  values.fonts.emplace();
-  if (tree->root) velm_dml::read_font_scheme(*tree, *tree->root, *values.fonts);
-  if (auto parsed = velm_dml::parse_theme_colors(*tree)) values.colors = parsed->colors;
-  return values;
-}
 
 void set_numbering(LayoutContext& ctx, std::string_view bytes) {
   velm_numbering::NumberingViews views = velm_numbering::read_numbering_views(bytes);
@@ -43,6 +21,33 @@ void set_numbering(LayoutContext& ctx, std::string_view bytes) {
 }
 
 }  // namespace
+
+std::optional<float> MeasuredParts::height(const velm_wml::SharedHeaderFooter& part, float width) const {
+  for (const Entry& entry : heights_) {
+    if (entry.part == part && entry.width == width) return entry.height;
+  }
+  return std::nullopt;
+}
+
+void MeasuredParts::keep(velm_wml::SharedHeaderFooter part, float width, float height) {
+  if (heights_.size() >= kMaxKept) heights_.clear();
+  heights_.push_back(Entry{std::move(part), width, height});
+}
+
+bool MeasuredParts::footnotes_measured(const velm_wml::SharedFootnotes& part, float width) const {
+  return footnotes_ && footnotes_->first == part && footnotes_->second == width;
+}
+
+void MeasuredParts::set_footnotes_measured(velm_wml::SharedFootnotes part, float width) {
+  footnotes_.emplace(std::move(part), width);
+}
+
+void MeasuredParts::forget_footnotes() { footnotes_.reset(); }
+
+void MeasuredParts::clear() {
+  heights_.clear();
+  footnotes_.reset();
+}
 
 velm_dml::ThemeColors default_theme_colors() {
   constexpr std::array<std::uint32_t, 12> hex{0x000000, 0xFFFFFF, 0x44546A, 0xE7E6E6, 0x4472C4, 0xED7D31,
@@ -55,28 +60,26 @@ velm_dml::ThemeColors default_theme_colors() {
   return colors;
 }
 
-LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts) {
+LayoutContext prepare_layout_context(const ContextParts& parts, LayoutFonts fonts) {
   LayoutContext ctx;
   std::optional<velm_dml::ThemeFonts> theme_fonts;
   if (parts.theme) {
-    ThemeValues theme = read_theme(*parts.theme);
-    theme_fonts = std::move(theme.fonts);
-    ctx.theme_colors = theme.colors;
+    theme_fonts = parts.theme->fonts;
+    ctx.theme_colors = parts.theme->colors;
   }
   const std::optional<velm_style::SettingsValues> settings =
       parts.settings ? std::optional(velm_style::read_settings_values(*parts.settings)) : std::nullopt;
   if (settings) ctx.theme_font_lang = settings->theme_font_lang;
   ctx.fonts = std::move(fonts);
   set_family_kinds(ctx.fonts, velm_style::read_font_table(parts.font_table.value_or(std::string_view{})));
-  ctx.styles = velm_style::parse_styles(
-      parts.styles.value_or(std::string_view{}), std::move(theme_fonts),
+  ctx.styles = velm_style::style_sheet_from_model(
+      parts.styles ? *parts.styles : velm_wml::WmlStylesPart{}, std::move(theme_fonts),
       ctx.theme_font_lang ? std::optional<std::string_view>(*ctx.theme_font_lang) : std::nullopt);
   set_numbering(ctx, parts.numbering.value_or(std::string_view{}));
   if (settings) {
     ctx.default_tab_stop = settings->default_tab_stop;
     ctx.compat15 = settings->compatibility_mode && *settings->compatibility_mode >= kFirstCompat15Mode;
   }
-  if (parts.theme) ctx.theme_part = std::string(*parts.theme);
   return ctx;
 }
 

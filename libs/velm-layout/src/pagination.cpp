@@ -63,7 +63,7 @@ DocLayout take_layout(PageCursor& cursor, const HfClaim& claim, std::vector<Bloc
 
 PaginationPass begin_pagination(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                 const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                                std::optional<std::string_view> footnotes) {
+                                const FootnotesPart& footnotes) {
   PaginationPass pass;
   pass.claim = claim_header_footer_space(ctx, blocks, cell_paragraphs, parts, footnotes, true);
   pass.cursor = start_cursor(pass.claim);
@@ -147,23 +147,22 @@ void extend_preview(const PaginationPass& pass, DocLayout& preview) {
 
 DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                           const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
-                          const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+                          const LayoutParts& parts, const FootnotesPart& footnotes) {
   PaginationPass pass = begin_pagination(ctx, blocks, cell_paragraphs, parts, footnotes);
   paginate_more(pass, ctx, tree, blocks, kAllPages);
   return finish_pagination(pass);
 }
 
 DocLayout layout_parsed_body(const velm_wml::WmlDocument& document, const velm_xmltree::XmlTree& tree,
-                             LayoutContext& ctx, const LayoutParts& parts,
-                             std::optional<std::string_view> footnotes) {
+                             LayoutContext& ctx, const LayoutParts& parts, const FootnotesPart& footnotes) {
   ctx.media = parts.media;
   return paginate_blocks(ctx, tree, blocks_from_body(document), nullptr, parts, footnotes);
 }
 
 LayoutWithFaces layout_with_context(const velm_wml::WmlDocument& document, const velm_xmltree::XmlTree& tree,
-                                    const ContextPartBytes& part_bytes, LayoutFonts fonts,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes) {
-  LayoutContext ctx = prepare_layout_context(part_bytes, std::move(fonts));
+                                    const ContextParts& context_parts, LayoutFonts fonts,
+                                    const LayoutParts& parts, const FootnotesPart& footnotes) {
+  LayoutContext ctx = prepare_layout_context(context_parts, std::move(fonts));
   LayoutWithFaces out;
   out.layout = layout_parsed_body(document, tree, ctx, parts, footnotes);
   out.font_faces = std::move(ctx.fonts.font_faces);

@@ -30,7 +30,7 @@ TEST_P(CaretCorpus, StopsAreOrderedAndHitBackToThemselves) {
     velm_layout::LayoutContext ctx =
         velm_layout::prepare_layout_context(package.context_parts(), layout_test::system_fonts());
     const velm_layout::DocLayout doc = velm_layout::layout_parsed_body(
-        package.doc, package.tree, ctx, package.parts, package.footnotes_view());
+        package.doc, package.tree, ctx, package.parts, package.footnotes_part());
     for (std::size_t l = 0; l < doc.lines.size(); ++l) {
       const velm_layout::LineBox& line = doc.lines[l];
       for (const velm_layout::RunBox& run : line.runs) {

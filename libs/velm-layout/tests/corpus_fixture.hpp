@@ -12,10 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <velm_dml/theme.hpp>
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
+#include <velm_wml/footnotes.hpp>
+#include <velm_wml/header_footer.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/styles_part.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -36,15 +40,23 @@ struct Package {
   std::optional<std::string> styles, theme, numbering, settings, footnotes, font_table;
   velm_layout::LayoutParts parts;
 
-  velm_layout::ContextPartBytes context_parts() const {
+  // The styles and theme parts as the model read them at load.
+  std::optional<velm_wml::WmlStylesRead> styles_read;
+  std::optional<velm_dml::ThemePart> theme_read;
+
+  velm_layout::ContextParts context_parts() const {
     const auto view = [](const std::optional<std::string>& s) {
       return s ? std::optional<std::string_view>(*s) : std::nullopt;
     };
-    return {view(styles), view(theme), view(numbering), view(settings), view(font_table)};
+    return {.styles = styles_read ? &styles_read->model : nullptr,
+            .theme = theme_read ? &*theme_read : nullptr,
+            .numbering = view(numbering),
+            .settings = view(settings),
+            .font_table = view(font_table)};
   }
-  std::optional<std::string_view> footnotes_view() const {
-    return footnotes ? std::optional<std::string_view>(*footnotes) : std::nullopt;
-  }
+  // The footnotes part as the model read it at load.
+  velm_wml::SharedFootnotes footnotes_read;
+  velm_layout::FootnotesPart footnotes_part() const { return footnotes_read; }
 };
 
 inline std::optional<std::string> package_part(const velm_opc::ZipArchive& archive, std::string_view name) {
@@ -89,14 +101,17 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
   package->numbering = package_part(*archive, "word/numbering.xml");
   package->settings = package_part(*archive, "word/settings.xml");
   package->footnotes = package_part(*archive, "word/footnotes.xml");
+  if (package->footnotes) package->footnotes_read = velm_wml::wml_shared_footnotes(*package->footnotes);
   package->font_table = package_part(*archive, "word/fontTable.xml");
   for (const auto& [id, name] : relationships(*archive, "/theme"))
     package->theme = package_part(*archive, name);
+  if (package->theme) package->theme_read = velm_dml::read_theme_part(*package->theme);
+  if (package->styles) package->styles_read = velm_wml::read_styles_text(*package->styles);
   for (const auto& [kind, list] :
        {std::pair{"/header", &package->parts.headers}, std::pair{"/footer", &package->parts.footers}}) {
     for (const auto& [id, name] : relationships(*archive, kind)) {
       if (auto text = package_part(*archive, name)) {
-        list->push_back({name, {id}, std::make_shared<const std::string>(std::move(*text))});
+        list->push_back({name, {id}, velm_wml::wml_shared_header_footer(*text)});
       }
     }
   }

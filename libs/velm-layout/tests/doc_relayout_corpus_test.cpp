@@ -69,7 +69,7 @@ void for_each_corpus_document(const std::vector<std::filesystem::path>& files, s
     velm_doc::Doc& doc = *loaded;
     LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
     DocBlocks blocks = doc_blocks(doc);
-    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_view());
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, package->parts, package->footnotes_part());
     visit(files[index].filename().string(), *package, doc, ctx, blocks, layout);
   }
 }
@@ -89,9 +89,9 @@ TEST_P(DocRelayoutCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
           if (!random_edit(doc, random)) continue;
           ++edits;
           DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                                 package->footnotes_view());
+                                                 package->footnotes_part());
           incremental += !result.full;
-          const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+          const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_part());
           EXPECT_EQ(layout_difference(result.layout, full), "") << where << " edit " << e;
           layout = std::move(result.layout);
         }
@@ -118,15 +118,15 @@ TEST_P(DocRelayoutCorpus, RandomEditsStoppedAtAPageLimitFinishToAFullLayout) {
         for (std::size_t e = 0; e < kEditsPerDocument; ++e) {
           if (!random_edit(doc, random)) continue;
           DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                                 package->footnotes_view(), RelayoutReach{1, stale});
+                                                 package->footnotes_part(), RelayoutReach{1, stale});
           stale = result.stale_blocks;
           stopped += !stale.empty();
           layout = std::move(result.layout);
         }
         DocRelayout finished = relayout_document(ctx, doc, std::move(layout), blocks, package->parts,
-                                                 package->footnotes_view(), RelayoutReach{kAllPages, stale});
+                                                 package->footnotes_part(), RelayoutReach{kAllPages, stale});
         EXPECT_TRUE(finished.stale_blocks.empty()) << where;
-        const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_view());
+        const DocLayout full = layout_document(ctx, doc, package->parts, package->footnotes_part());
         EXPECT_EQ(layout_difference(finished.layout, full), "") << where;
       });
   std::printf("[doc-relayout] shard %zu: %zu passes stopped at the limit\n", GetParam(), stopped);

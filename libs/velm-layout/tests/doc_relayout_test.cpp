@@ -129,11 +129,11 @@ TEST(DocRelayout, FootnoteSpaceIsReservedOnceAcrossAnIncrementalPass) {
             "<w:r><w:footnoteReference w:id=\"" +
             std::to_string(1 + i % 2) + "\"/></w:r></w:p>";
   }
-  const std::string notes = layout_test::part(
+  const FootnotesPart notes = layout_test::read_footnotes(layout_test::part(
       "footnotes",
       "<w:footnote w:id=\"1\"><w:p><w:r><w:t>One</w:t></w:r></w:p></w:footnote>"
       "<w:footnote w:id=\"2\"><w:p><w:r><w:t>Two</w:t></w:r></w:p><w:p><w:r><w:t>more</w:t></w:r></w:p>"
-      "</w:footnote>");
+      "</w:footnote>"));
   velm_doc::Doc doc = doc_of(body);
   LayoutContext ctx = layout_test::context();
   DocLayout layout = layout_document(ctx, doc, {}, notes);
@@ -195,7 +195,7 @@ TEST(DocRelayout, BlocksAnEditOnlyMovesAreMovedToWhereAFullLayoutPutsThem) {
       "<w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt "
       "w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr>"
       "</w:lvl></w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
-  ContextPartBytes parts;
+  layout_test::ContextPartBytes parts;
   parts.numbering = numbering;
   velm_doc::Doc doc = doc_of(mixed_body(150));
   LayoutContext ctx = layout_test::context(parts);

@@ -1,13 +1,14 @@
 // Header and footer heights: content controls opened, framed paragraphs
 // skipped, the trailing space of the last block, and one measurement per
-// part text and width.
+// part record and width.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "hf_part_cache.hpp"
+#include <velm_wml/header_footer.hpp>
+
 #include "page_fixture.hpp"
 #include "velm_layout/hf_claim.hpp"
 
@@ -26,12 +27,12 @@ std::string line_paragraph(std::string_view text, std::string_view more_ppr = ""
 
 float height(std::string_view bytes, float width = 9000) {
   LayoutContext ctx = layout_test::context();
-  return hf_part_height(ctx, bytes, width);
+  return hf_part_height(ctx, layout_test::read_hf(bytes), width);
 }
 
 BoxContentHeight measured(std::string_view bytes) {
   LayoutContext ctx = layout_test::context();
-  const auto blocks = read_hf_part(bytes);
+  const auto blocks = velm_wml::wml_read_header_footer(bytes);
   EXPECT_TRUE(blocks);
   if (!blocks) return {};
   return measure_hf_blocks(ctx, blocks->tree, blocks->blocks, 9000);
@@ -74,34 +75,53 @@ TEST(HfClaim, TrailingSpaceOfTheLastBlock) {
   EXPECT_EQ(measured(part("ftr", "")).trailing, 0);
 }
 
-TEST(HfClaim, OneMeasurementPerPartTextAndWidth) {
+TEST(HfClaim, OneMeasurementPerPartRecordAndWidth) {
   LayoutContext ctx = layout_test::context();
-  const std::string bytes = part("hdr", line_paragraph("x"));
-  EXPECT_EQ(hf_part_height(ctx, bytes, 9000), 300);
-  EXPECT_EQ(hf_part_height(ctx, bytes, 9000), 300);
-  EXPECT_EQ(ctx.hf_heights.size(), 1u);
-  EXPECT_EQ(hf_part_height(ctx, bytes, 5000), 300);
-  EXPECT_EQ(ctx.hf_heights.size(), 2u);
-  // Both widths measured one reading of the part, which measuring again
-  // after the formatting changed reads nothing again.
-  const std::shared_ptr<const HfPartBlocks> read = parsed_hf_part(bytes);
+  const velm_wml::SharedHeaderFooter read = layout_test::read_hf(part("hdr", line_paragraph("x")));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->blocks.size(), 1u);
-  ctx.hf_heights.clear();
-  EXPECT_EQ(hf_part_height(ctx, bytes, 9000), 300);
-  EXPECT_EQ(parsed_hf_part(bytes), read);
-  // Another text is measured on its own.
-  EXPECT_EQ(hf_part_height(ctx, part("hdr", line_paragraph("x") + line_paragraph("y")), 9000), 600);
+  EXPECT_EQ(hf_part_height(ctx, read, 9000), 300);
+  EXPECT_EQ(hf_part_height(ctx, read, 9000), 300);
+  EXPECT_EQ(ctx.hf_heights.size(), 1u);
+  EXPECT_EQ(hf_part_height(ctx, read, 5000), 300);
   EXPECT_EQ(ctx.hf_heights.size(), 2u);
-  EXPECT_NE(parsed_hf_part(part("hdr", line_paragraph("x") + line_paragraph("y"))), read);
-  EXPECT_FALSE(parsed_hf_part("not xml <w:hdr"));
+  // Measuring again after the formatting changed measures the same record.
+  ctx.hf_heights.clear();
+  EXPECT_EQ(hf_part_height(ctx, read, 9000), 300);
+  // Another record is measured on its own.
+  EXPECT_EQ(
+      hf_part_height(ctx, layout_test::read_hf(part("hdr", line_paragraph("x") + line_paragraph("y"))), 9000),
+      600);
+  EXPECT_EQ(ctx.hf_heights.size(), 2u);
+  // No part measures nothing; a part that does not read is an empty record.
+  EXPECT_EQ(hf_part_height(ctx, nullptr, 9000), 0);
+  EXPECT_FALSE(velm_wml::wml_read_header_footer("not xml <w:hdr"));
+  const velm_wml::SharedHeaderFooter unreadable = layout_test::read_hf("not xml <w:hdr");
+  ASSERT_TRUE(unreadable);
+  EXPECT_TRUE(unreadable->blocks.empty());
+}
+
+// Edited parts leave their former records behind: the kept heights stay
+// bounded, and a record measured again after they were let go keeps its
+// height.
+TEST(HfClaim, KeptHeightsStayBounded) {
+  LayoutContext ctx = layout_test::context();
+  const velm_wml::SharedHeaderFooter first = layout_test::read_hf(part("hdr", line_paragraph("x")));
+  EXPECT_EQ(hf_part_height(ctx, first, 9000), 300);
+  for (std::size_t i = 0; i < 2 * MeasuredParts::kMaxKept; ++i) {
+    const auto edited =
+        layout_test::read_hf(part("hdr", line_paragraph("x") + line_paragraph(std::to_string(i))));
+    EXPECT_EQ(hf_part_height(ctx, edited, 9000), 600);
+    EXPECT_LE(ctx.hf_heights.size(), MeasuredParts::kMaxKept);
+  }
+  EXPECT_EQ(hf_part_height(ctx, first, 9000), 300);
 }
 
 TEST(HfClaim, TraceLinesWhileAsked) {
   LayoutContext ctx = layout_test::context();
   setenv("O5_DBG_HF", "1", 1);
   testing::internal::CaptureStderr();
-  hf_part_height(ctx, part("hdr", line_paragraph("x")), 9000);
+  hf_part_height(ctx, layout_test::read_hf(part("hdr", line_paragraph("x"))), 9000);
   const std::string trace = testing::internal::GetCapturedStderr();
   unsetenv("O5_DBG_HF");
   EXPECT_EQ(trace, "  HFPARA Δ=300 (y=300)\n");

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "hf_part_cache.hpp"
 #include "page_fixture.hpp"
 #include "velm_layout/hf_claim.hpp"
 #include "velm_layout/hf_marks.hpp"
@@ -24,10 +23,8 @@ std::string marked_paragraph(std::string_view text) {
 }
 
 HeaderFooterPart hf_part(std::string_view root, std::string_view rel, std::string_view children) {
-  return HeaderFooterPart{std::string(root),
-                          {std::string(rel)},
-                          std::make_shared<const std::string>(part(root, children)),
-                          nullptr};
+  return HeaderFooterPart{
+      std::string(root), {std::string(rel)}, layout_test::read_hf(part(root, children)), nullptr};
 }
 
 SectionLayout section(std::optional<std::string> header, std::optional<std::string> footer,
@@ -68,7 +65,7 @@ TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   EXPECT_FALSE(header.box->marks.glyphs.empty());
   // The box is as tall as the space the claim measured for it.
   const float footer_height =
-      hf_part_height(ctx, *parts.footers[0].xml, section_text_width(layout.sections[0]));
+      hf_part_height(ctx, parts.footers[0].part, section_text_width(layout.sections[0]));
   EXPECT_EQ(footer.box->height, footer_height);
   EXPECT_GT(footer_height, 300);
   EXPECT_EQ(footer.kind, HfKind::Footer);
@@ -82,9 +79,9 @@ TEST(HfMarks, BoxesPlacedAtTheDistancesAndSharedAcrossPages) {
   EXPECT_EQ(pages[2][1].box, footer.box);
   EXPECT_NE(pages[3][0].box, header.box);
   EXPECT_EQ(pages[3][0].x, 3000);
-  // Claiming the space and drawing the boxes read each part once, whatever
-  // the widths it is laid out at.
-  EXPECT_EQ(footer.box->part, parsed_hf_part(*parts.footers[0].xml));
+  // Claiming the space and drawing the boxes take the one record the part
+  // was read into, whatever the widths it is laid out at.
+  EXPECT_EQ(footer.box->part, parts.footers[0].part);
   EXPECT_EQ(pages[3][0].box->part, header.box->part);
 
   const LayoutPage moved = placed_marks(header);
@@ -118,12 +115,9 @@ TEST(HfMarks, FloatingPicturesArePlacedForEachSection) {
   media->emplace("rIdPic", std::make_shared<const std::vector<std::uint8_t>>(4, 0));
   LayoutParts parts;
   parts.headers = {
+      HeaderFooterPart{"hdr", {"rIdH"}, layout_test::read_hf(floating_picture_part("rIdPic")), media},
       HeaderFooterPart{
-          "hdr", {"rIdH"}, std::make_shared<const std::string>(floating_picture_part("rIdPic")), media},
-      HeaderFooterPart{"hdr",
-                       {"rIdUnknownPicture"},
-                       std::make_shared<const std::string>(floating_picture_part("rIdGone")),
-                       media}};
+          "hdr", {"rIdUnknownPicture"}, layout_test::read_hf(floating_picture_part("rIdGone")), media}};
   DocLayout layout;
   layout.pages.resize(3);
   // Same text width, other margins: one box, the picture placed for each.

@@ -81,7 +81,7 @@ struct Outcome {
 // Relays the edited body out both ways and compares.
 Outcome relayout_and_compare(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                              const velm_wml::WmlDocument& doc, DocLayout& previous, ChangedBlocks changed,
-                             const LayoutParts& parts, std::optional<std::string_view> footnotes) {
+                             const LayoutParts& parts, const FootnotesPart& footnotes) {
   const std::vector<LayoutBlock> blocks = blocks_from_body(doc);
   RelayoutResult result =
       relayout_incremental(ctx, tree, blocks, nullptr, changed, std::move(previous), parts, footnotes);
@@ -782,7 +782,7 @@ TEST(IncrementalRelayout, FootnoteHeightsOutliveAnIncrementalPass) {
   const std::string notes = layout_test::part("footnotes",
                                               "<w:footnote w:id=\"1\"><w:p><w:r><w:t>N</w:t>"
                                               "</w:r></w:p></w:footnote>");
-  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, notes);
+  DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, layout_test::read_footnotes(notes));
   ASSERT_EQ(ctx.footnote_heights.size(), 1u);
   layout_test::first_text(std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[2].second))->text += "x";
   const RelayoutResult result =
@@ -812,13 +812,13 @@ TEST_P(IncrementalCorpus, RandomEditsRelayOutAsAFullLayoutWould) {
     const std::string where = files[index].filename().string();
     LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
     DocLayout layout =
-        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_view());
+        layout_parsed_body(package->doc, package->tree, ctx, package->parts, package->footnotes_part());
     for (std::size_t e = 0; e < kCorpusEditsPerDocument; ++e) {
       const auto changed = random_edit(*package->doc.body, random);
       if (!changed) continue;
       ++edits;
       const Outcome outcome = relayout_and_compare(ctx, package->tree, package->doc, layout, *changed,
-                                                   package->parts, package->footnotes_view());
+                                                   package->parts, package->footnotes_part());
       resumed += outcome.incremental;
       EXPECT_TRUE(outcome.equal) << where << " edit " << e << ": " << outcome.difference;
     }

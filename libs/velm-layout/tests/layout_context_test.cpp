@@ -11,6 +11,7 @@
 namespace velm_layout {
 namespace {
 
+using layout_test::ContextPartBytes;
 using layout_test::part;
 
 struct SettingsCase {
@@ -110,7 +111,8 @@ TEST(LayoutContext, ThemeColoursComeFromTheThemePart) {
   const LayoutContext ctx = layout_test::context(ContextPartBytes{.theme = theme});
   ASSERT_TRUE(ctx.theme_colors.has_value());
   EXPECT_EQ(ctx.theme_colors->slots[5], (velm_dml::Rgba{0x10, 0x20, 0x30}));
-  EXPECT_EQ(ctx.theme_part, theme);
+  // The theme's font scheme reaches the style sheet from the same reading.
+  EXPECT_EQ(ctx.styles.theme_fonts, velm_dml::read_theme_part(theme).fonts);
 }
 
 }  // namespace

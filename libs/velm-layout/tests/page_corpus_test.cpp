@@ -21,7 +21,7 @@ TEST_P(PageLayoutCorpus, EveryDocumentLaysOut) {
   for_each_package(kPageShards, [](const layout_test::Package& package, const std::string& where) {
     LayoutContext ctx = prepare_layout_context(package.context_parts(), layout_test::system_fonts());
     const DocLayout layout =
-        layout_parsed_body(package.doc, package.tree, ctx, package.parts, package.footnotes_view());
+        layout_parsed_body(package.doc, package.tree, ctx, package.parts, package.footnotes_part());
     EXPECT_FALSE(layout.pages.empty()) << where;
     EXPECT_EQ(layout.blocks.size(), blocks_from_body(package.doc).size()) << where;
     EXPECT_EQ(layout.sections.size(), layout.section_first_pages.size()) << where;

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include <velm_dml/theme.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/styles_part.hpp>
 #include <velm_xmltree/tree.hpp>
 
 #include "body_fixture.hpp"
 
 #include "layout_fonts_fixture.hpp"
+#include "velm_layout/hf_space.hpp"
 #include "velm_layout/layout_context.hpp"
 
 namespace layout_test {
@@ -41,8 +45,39 @@ inline std::string part(std::string_view root, std::string_view children) {
          "</w:" + std::string(root) + ">";
 }
 
-inline velm_layout::LayoutContext context(const velm_layout::ContextPartBytes& parts = {}) {
-  return velm_layout::prepare_layout_context(parts, system_fonts());
+// The bytes of the parts a context is built from, each absent when the
+// package has none.
+struct ContextPartBytes {
+  std::optional<std::string_view> styles;
+  std::optional<std::string_view> theme;
+  std::optional<std::string_view> numbering;
+  std::optional<std::string_view> settings;
+  std::optional<std::string_view> font_table;
+};
+
+// A context over the parts, the styles and theme read as the document's
+// loader reads them.
+inline velm_layout::LayoutContext context(const ContextPartBytes& parts = {}) {
+  const std::optional<velm_dml::ThemePart> theme =
+      parts.theme ? std::optional(velm_dml::read_theme_part(*parts.theme)) : std::nullopt;
+  const std::optional<velm_wml::WmlStylesRead> styles =
+      velm_wml::read_styles_text(parts.styles.value_or(std::string_view{}));
+  return velm_layout::prepare_layout_context(
+      velm_layout::ContextParts{.styles = styles ? &styles->model : nullptr,
+                                .theme = theme ? &*theme : nullptr,
+                                .numbering = parts.numbering,
+                                .settings = parts.settings,
+                                .font_table = parts.font_table},
+      system_fonts());
+}
+
+// A footnotes, header or footer part's text read as the document's loader
+// reads it.
+inline velm_layout::FootnotesPart read_footnotes(std::string bytes) {
+  return velm_wml::wml_shared_footnotes(std::move(bytes));
+}
+inline velm_wml::SharedHeaderFooter read_hf(std::string_view bytes) {
+  return velm_wml::wml_shared_header_footer(bytes);
 }
 
 inline std::string paragraph(std::string_view text, std::string_view ppr = "") {

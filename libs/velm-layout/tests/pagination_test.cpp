@@ -29,7 +29,7 @@ std::string tall_paragraph(std::string_view text, int height, std::string_view m
 }
 
 DocLayout lay_out(std::string_view body, const LayoutParts& parts = {},
-                  std::optional<std::string_view> footnotes = std::nullopt) {
+                  const FootnotesPart& footnotes = std::nullopt) {
   auto loaded = layout_test::load_body(body);
   LayoutContext ctx = layout_test::context();
   return layout_parsed_body(loaded->doc, loaded->tree, ctx, parts, footnotes);
@@ -129,14 +129,10 @@ TEST(Pagination, NextPageSectionOnAnEmptyPageMakesNoBlankPage) {
 
 TEST(Pagination, HeaderTallerThanTheTopMarginPushesTheBodyDown) {
   LayoutParts parts;
-  parts.headers.push_back(
-      HeaderFooterPart{"header1.xml",
-                       {"rIdH"},
-                       std::make_shared<const std::string>(part("hdr", tall_paragraph("Head", 3000)))});
-  parts.footers.push_back(
-      HeaderFooterPart{"footer1.xml",
-                       {"rIdF"},
-                       std::make_shared<const std::string>(part("ftr", tall_paragraph("Foot", 2000)))});
+  parts.headers.push_back(HeaderFooterPart{
+      "header1.xml", {"rIdH"}, layout_test::read_hf(part("hdr", tall_paragraph("Head", 3000)))});
+  parts.footers.push_back(HeaderFooterPart{
+      "footer1.xml", {"rIdF"}, layout_test::read_hf(part("ftr", tall_paragraph("Foot", 2000)))});
   const std::string body = paragraph("A") +
                            "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/>"
                            "<w:footerReference w:type=\"default\" r:id=\"rIdF\"/>"
@@ -152,20 +148,17 @@ TEST(Pagination, HeaderTallerThanTheTopMarginPushesTheBodyDown) {
 
   // A root that is not a header in the WordprocessingML namespace counts as none.
   LayoutParts foreign;
-  foreign.headers.push_back(
-      HeaderFooterPart{"header1.xml",
-                       {"rIdH"},
-                       std::make_shared<const std::string>("<w:hdr xmlns:w=\"urn:other\">" +
-                                                           tall_paragraph("Head", 3000) + "</w:hdr>")});
+  foreign.headers.push_back(HeaderFooterPart{
+      "header1.xml",
+      {"rIdH"},
+      layout_test::read_hf("<w:hdr xmlns:w=\"urn:other\">" + tall_paragraph("Head", 3000) + "</w:hdr>")});
   EXPECT_EQ(lay_out(body, foreign).blocks[0].geometry.top, 1440.0f);
 }
 
 TEST(Pagination, SectionWithOnlyAnEvenHeaderKeepsThePreviousDefaultHeader) {
   LayoutParts parts;
-  parts.headers.push_back(
-      HeaderFooterPart{"header1.xml",
-                       {"rIdH"},
-                       std::make_shared<const std::string>(part("hdr", tall_paragraph("Head", 3000)))});
+  parts.headers.push_back(HeaderFooterPart{
+      "header1.xml", {"rIdH"}, layout_test::read_hf(part("hdr", tall_paragraph("Head", 3000)))});
   auto loaded = layout_test::load_body(
       paragraph("A", "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rIdH\"/></w:sectPr>") +
       paragraph("B") + "<w:sectPr><w:headerReference w:type=\"even\" r:id=\"rIdX\"/></w:sectPr>");
@@ -202,7 +195,7 @@ TEST(Pagination, FootnoteHeightsAreMeasuredAndClearedByAFullLayout) {
   auto loaded = layout_test::load_body(paragraph("A"));
   LayoutContext ctx = layout_test::context();
   const std::string notes = part("footnotes", kFootnotes);
-  layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, notes);
+  layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, layout_test::read_footnotes(notes));
   ASSERT_EQ(ctx.footnote_heights.size(), 2u);
   EXPECT_EQ(ctx.footnote_heights.at(1), 500.0f);
   EXPECT_GT(ctx.footnote_heights.at(2), 0.0f);
@@ -211,10 +204,10 @@ TEST(Pagination, FootnoteHeightsAreMeasuredAndClearedByAFullLayout) {
 
   // Text that merely contains the root's prefixed name is not a footnotes part.
   layout_parsed_body(loaded->doc, loaded->tree, ctx, {},
-                     std::string("<x:root xmlns:x=\"urn:x\"><!-- <w:footnotes --></x:root>"));
+                     layout_test::read_footnotes("<x:root xmlns:x=\"urn:x\"><!-- <w:footnotes --></x:root>"));
   EXPECT_TRUE(ctx.footnote_heights.empty());
 
-  layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, notes);
+  layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, layout_test::read_footnotes(notes));
   layout_parsed_body(loaded->doc, loaded->tree, ctx, {}, std::nullopt);
   EXPECT_TRUE(ctx.footnote_heights.empty());
   EXPECT_EQ(ctx.footnote_sep, 0.0f);

@@ -73,8 +73,8 @@ const std::string kFloat =
 // would show after each against `full`, then the end result field by field.
 void expect_resumed_equals_full(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                                 const std::vector<LayoutBlock>& blocks, const LayoutParts& parts,
-                                std::optional<std::string_view> footnotes, const DocLayout& full,
-                                std::uint64_t step, const std::string& where) {
+                                const FootnotesPart& footnotes, const DocLayout& full, std::uint64_t step,
+                                const std::string& where) {
   PaginationPass pass = begin_pagination(ctx, blocks, nullptr, parts, footnotes);
   DocLayout preview;
   std::uint64_t stops = 0;
@@ -163,11 +163,11 @@ TEST_P(ResumedPaginationCorpus, PageByPageEqualsOnePass) {
     LayoutContext ctx = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
     ctx.media = package->parts.media;
     const DocLayout full =
-        paginate_blocks(ctx, package->tree, blocks, nullptr, package->parts, package->footnotes_view());
+        paginate_blocks(ctx, package->tree, blocks, nullptr, package->parts, package->footnotes_part());
     if (full.pages.size() < 2) continue;
     LayoutContext again = prepare_layout_context(package->context_parts(), layout_test::system_fonts());
     again.media = package->parts.media;
-    expect_resumed_equals_full(again, package->tree, blocks, package->parts, package->footnotes_view(), full,
+    expect_resumed_equals_full(again, package->tree, blocks, package->parts, package->footnotes_part(), full,
                                1, files[index].filename().string());
   }
 }

@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-#include <velm_base/diag.hpp>
 #include <velm_base/number.hpp>
 #include <velm_wml/styles_part.hpp>
-#include <velm_xmltree/tree.hpp>
 
 namespace velm_style {
 
@@ -119,20 +116,8 @@ StyleSheet style_sheet_from_model(const velm_wml::WmlStylesPart& part,
 
 StyleSheet parse_styles(std::string_view bytes, std::optional<velm_dml::ThemeFonts> theme_fonts,
                         std::optional<std::string_view> theme_font_lang) {
-  if (bytes.empty()) {  // no styles part: nothing to report
-    return style_sheet_from_model({}, std::move(theme_fonts), theme_font_lang);
-  }
-  const auto tree = velm_xmltree::parse_xml(std::string(bytes));
-  if (!tree) {
-    velm_base::diag_line(fmt::format("styles part unreadable, document defaults and styles left empty: {}",
-                                     display(tree.error())));
-    return style_sheet_from_model({}, std::move(theme_fonts), theme_font_lang);
-  }
-  if (!tree->root) {
-    velm_base::diag_line("styles part has no root element, document defaults and styles left empty");
-    return style_sheet_from_model({}, std::move(theme_fonts), theme_font_lang);
-  }
-  return style_sheet_from_model(velm_wml::read_styles_part(*tree, *tree->root), std::move(theme_fonts),
+  const std::optional<velm_wml::WmlStylesRead> read = velm_wml::read_styles_text(bytes);
+  return style_sheet_from_model(read ? read->model : velm_wml::WmlStylesPart{}, std::move(theme_fonts),
                                 theme_font_lang);
 }
 

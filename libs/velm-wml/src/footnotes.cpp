@@ -38,4 +38,10 @@ std::optional<WmlFootnotes> wml_read_footnotes(std::string bytes) {
   return part;
 }
 
+SharedFootnotes wml_shared_footnotes(std::string bytes) {
+  std::optional<WmlFootnotes> part = wml_read_footnotes(std::move(bytes));
+  if (!part) return nullptr;
+  return std::make_shared<const WmlFootnotes>(std::move(*part));
+}
+
 }  // namespace velm_wml

@@ -2,6 +2,8 @@
 
 #include <velm_wml/styles_part.hpp>
 
+#include <fmt/format.h>
+#include <velm_base/diag.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -93,6 +95,23 @@ WmlStylesPart read_styles_part(const XmlTree& tree, NodeId root) {
     part.styles.push_back(read_one_style(tree, id, *element, std::move(*style_id)));
   });
   return part;
+}
+
+std::optional<WmlStylesRead> read_styles_text(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  auto tree = xt::parse_xml(std::string(bytes));
+  if (!tree) {
+    velm_base::diag_line(fmt::format("styles part unreadable, document defaults and styles left empty: {}",
+                                     display(tree.error())));
+    return std::nullopt;
+  }
+  if (!tree->root) {
+    velm_base::diag_line("styles part has no root element, document defaults and styles left empty");
+    return std::nullopt;
+  }
+  WmlStylesRead read{std::move(*tree), {}};
+  read.model = read_styles_part(read.tree, *read.tree.root);
+  return read;
 }
 
 }  // namespace velm_wml

@@ -177,9 +177,7 @@ Package unseen_marks_package() {
 }
 
 velm_layout::DocLayout full_layout_of(DocState& state) {
-  const std::optional<std::string_view> footnotes =
-      state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt;
-  return velm_layout::layout_document(state.ctx, *state.doc, state.layout_parts(), footnotes);
+  return velm_layout::layout_document(state.ctx, *state.doc, state.layout_parts(), state.footnotes);
 }
 
 struct MarkCase {

@@ -110,9 +110,7 @@ TEST(DocHost, RelayoutUpToAPageLimitIsFinishedLater) {
   auto state = open_body(body);
   ASSERT_TRUE(state && state->editable());
   const auto full_layout = [&] {
-    const std::optional<std::string_view> footnotes =
-        state->footnotes ? std::optional<std::string_view>(*state->footnotes) : std::nullopt;
-    return velm_layout::layout_document(state->ctx, *state->doc, state->layout_parts(), footnotes);
+    return velm_layout::layout_document(state->ctx, *state->doc, state->layout_parts(), state->footnotes);
   };
   ASSERT_GT(state->layout.pages.size(), 4u);
   state->caret = TextPos{2, 5};
@@ -140,7 +138,19 @@ TEST(DocHost, RelayoutUpToAPageLimitIsFinishedLater) {
 }
 
 HfPart part(std::string path, std::string text) {
-  return HfPart{std::move(path), {"rId1"}, std::make_shared<const std::string>(std::move(text)), nullptr};
+  auto shared = std::make_shared<const std::string>(std::move(text));
+  return HfPart{std::move(path), {"rId1"}, shared, nullptr, velm_wml::wml_shared_header_footer(*shared)};
+}
+
+// The plain text of a header or footer record's paragraphs.
+std::string record_text(const velm_wml::SharedHeaderFooter& part) {
+  std::string out;
+  if (!part) return out;
+  for (const auto& [position, block] : part->blocks) {
+    if (const auto* p = std::get_if<velm_wml::WmlParagraph>(&block))
+      velm_wml::inline_plain_text(p->items, out);
+  }
+  return out;
 }
 
 TEST(HfText, OneTextPerPart) {
@@ -150,7 +160,7 @@ TEST(HfText, OneTextPerPart) {
   reading.footers = {part("word/footer1.xml", "f")};
   EXPECT_EQ(hf_text(reading, reading.headers[0]), reading.headers[0].text);
   ASSERT_EQ(reading.layout_parts().footers.size(), 1u);
-  EXPECT_EQ(reading.layout_parts().footers[0].xml, reading.footers[0].text);
+  EXPECT_EQ(reading.layout_parts().footers[0].part, reading.footers[0].model);
 
   // Editable: the document holds the texts and the parts none, so an edit is
   // seen at once, with no copy to bring up to date.
@@ -173,10 +183,12 @@ TEST(HfText, OneTextPerPart) {
   const velm_layout::LayoutParts parts = state->layout_parts();
   ASSERT_EQ(parts.headers.size(), 1u);
   ASSERT_EQ(parts.footers.size(), 1u);
-  EXPECT_EQ(parts.headers[0].xml, edited);
+  // The edited part is read from the document's text; the other keeps the
+  // record read at load.
+  EXPECT_EQ(record_text(parts.headers[0].part), "new head");
   EXPECT_EQ(parts.headers[0].rel_ids, std::vector<std::string>{"rId1"});
-  EXPECT_EQ(parts.footers[0].xml, state->doc->hf_parts.at("word/footer1.xml"));
-  EXPECT_NE(parts.footers[0].xml->find("foot"), std::string::npos);
+  EXPECT_EQ(parts.footers[0].part, state->footers[0].model);
+  EXPECT_EQ(record_text(parts.footers[0].part), "foot");
 
   // A part the document does not hold keeps its own text.
   state->headers.push_back(part("word/header9.xml", "own"));
@@ -200,6 +212,10 @@ TEST(HfText, RelayoutShowsAnEditedHeader) {
   EXPECT_EQ(text, state->doc->hf_parts.at("word/header1.xml"));
   EXPECT_NE(text->find("new head"), std::string::npos);
   EXPECT_EQ(state->headers[0].text, text) << "the relayout swaps the edited buffer in";
+  // The edited text is read into the model there, once, and layout takes
+  // that record from then on.
+  EXPECT_EQ(record_text(state->headers[0].model), "new head");
+  EXPECT_EQ(state->layout_parts().headers[0].part, state->headers[0].model);
 }
 
 TEST(ChangedHfParts, ComparesBuffersByIdentity) {

@@ -284,6 +284,84 @@ TEST(LoadDocx, OptionalPartsAreFoundByTheirFixedNames) {
   EXPECT_FALSE(loaded.styles);
 }
 
+// The parts the pages depend on are read into the model where the package
+// is loaded, once: layout and the editor take those records.
+TEST(LoadDocx, PartsThePagesDependOnAreReadIntoTheModelAtLoad) {
+  constexpr std::string_view kW = R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+  std::string scheme;
+  for (const char* name : {"dk1", "lt1", "dk2", "lt2", "accent1", "accent2", "accent3", "accent4", "accent5",
+                           "accent6", "hlink", "folHlink"}) {
+    scheme += fmt::format(R"(<a:{0}><a:srgbClr val="102030"/></a:{0}>)", name);
+  }
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "header", "header1.xml"}};
+  package.add("word/header1.xml", hf_xml("hdr", "head"))
+      .add("word/styles.xml",
+           fmt::format(R"(<w:styles {}><w:style w:type="paragraph" w:styleId="Quote"><w:name w:val="Quote"/>)"
+                       R"(</w:style></w:styles>)",
+                       kW))
+      .add("word/theme/theme1.xml",
+           R"(<a:theme xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main"><a:themeElements>)"
+           R"(<a:clrScheme name="C">)" +
+               scheme +
+               R"(</a:clrScheme><a:fontScheme name="F"><a:minorFont><a:latin typeface="Minor Face"/>)"
+               R"(</a:minorFont></a:fontScheme></a:themeElements></a:theme>)")
+      .add("word/footnotes.xml",
+           fmt::format(R"(<w:footnotes {}><w:footnote w:id="1"><w:p/></w:footnote></w:footnotes>)", kW));
+  const LoadedDocx loaded = must_load(package);
+  ASSERT_EQ(loaded.headers.size(), 1u);
+  ASSERT_NE(loaded.headers[0].model, nullptr);
+  EXPECT_EQ(loaded.headers[0].model->blocks.size(), 1u);
+  ASSERT_TRUE(loaded.styles_read);
+  ASSERT_EQ(loaded.styles_read->model.styles.size(), 1u);
+  EXPECT_EQ(loaded.styles_read->model.styles[0].style_id, "Quote");
+  ASSERT_TRUE(loaded.theme_read);
+  EXPECT_EQ(loaded.theme_read->fonts.minor_latin, "Minor Face");
+  ASSERT_TRUE(loaded.theme_read->colors);
+  EXPECT_EQ(loaded.theme_read->colors->slots[4], (velm_base::Rgba{0x10, 0x20, 0x30}));
+  ASSERT_NE(loaded.footnotes_read, nullptr);
+  EXPECT_EQ(loaded.footnotes_read->notes.size(), 1u);
+
+  // Layout is given these records, not the bytes.
+  const velm_layout::ContextParts context = loaded.context_parts();
+  EXPECT_EQ(context.styles, &loaded.styles_read->model);
+  EXPECT_EQ(context.theme, &*loaded.theme_read);
+  EXPECT_EQ(loaded.footnotes_part(), loaded.footnotes_read);
+  EXPECT_EQ(loaded.layout_parts().headers.at(0).part, loaded.headers[0].model);
+  // The editor's style table is the same reading.
+  const std::optional<velm_doc::Doc> doc = doc_from_loaded(loaded);
+  ASSERT_TRUE(doc && doc->styles);
+  ASSERT_EQ(doc->styles->model.styles.size(), 1u);
+  EXPECT_EQ(doc->styles->model.styles[0].style_id, "Quote");
+  EXPECT_TRUE(doc->styles->style_ids.contains("Quote"));
+}
+
+// Parts that do not read give no records (a header or footer an empty one,
+// which claims no space and draws nothing), and the load still succeeds.
+TEST(LoadDocx, PartsThatDoNotReadGiveNoRecords) {
+  Package package;
+  package.body = para("x");
+  package.rels = {{"rId1", "header", "header1.xml"}};
+  package.add("word/header1.xml", "<w:hdr")
+      .add("word/styles.xml", "<w:styles")
+      .add("word/theme/theme1.xml", "<a:theme")
+      .add("word/footnotes.xml", "<other/>");
+  const LoadedDocx loaded = must_load(package);
+  ASSERT_EQ(loaded.headers.size(), 1u);
+  ASSERT_NE(loaded.headers[0].model, nullptr);
+  EXPECT_TRUE(loaded.headers[0].model->blocks.empty());
+  EXPECT_FALSE(loaded.styles_read);
+  ASSERT_TRUE(loaded.theme_read);
+  EXPECT_EQ(loaded.theme_read->fonts, velm_dml::ThemeFonts{});
+  EXPECT_FALSE(loaded.theme_read->colors);
+  EXPECT_EQ(loaded.footnotes_read, nullptr);
+  EXPECT_EQ(loaded.context_parts().styles, nullptr);
+  const std::optional<velm_doc::Doc> doc = doc_from_loaded(loaded);
+  ASSERT_TRUE(doc);
+  EXPECT_FALSE(doc->styles);
+}
+
 TEST(LoadDocx, AMainPartThatIsNotWordprocessingMlGivesNoDocument) {
   Package package;
   package.body = para("x");
@@ -299,9 +377,11 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
   auto pictures = std::make_shared<velm_layout::MediaMap>();
   pictures->emplace("rId9", std::make_shared<const std::vector<std::uint8_t>>(3, std::uint8_t{7}));
   const velm_layout::SharedMediaMap media = pictures;
-  const std::vector<HfPart> headers{{"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media},
-                                    {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr}};
-  const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr}};
+  const auto read = [](std::string_view xml) { return velm_wml::wml_shared_header_footer(xml); };
+  const std::vector<HfPart> headers{
+      {"word/header1.xml", {"rId1", "rId4"}, text("<h1/>"), media, read("<h1/>")},
+      {"word/header2.xml", {"rId2"}, text("<h2/>"), nullptr, read("<h2/>")}};
+  const std::vector<HfPart> footers{{"word/footer1.xml", {"rId3"}, text("<f1/>"), nullptr, read("<f1/>")}};
   struct Case {
     const char* name;
     const std::vector<HfPart>* headers;
@@ -330,7 +410,8 @@ TEST(LayoutPartsOf, CarriesEachPartAndThePackagePictures) {
       for (std::size_t i = 0; i < given->size(); ++i) {
         EXPECT_EQ((*made)[i].name, (*given)[i].path);
         EXPECT_EQ((*made)[i].rel_ids, (*given)[i].ids);
-        EXPECT_EQ((*made)[i].xml, (*given)[i].text);
+        ASSERT_NE((*given)[i].model, nullptr);
+        EXPECT_EQ((*made)[i].part, (*given)[i].model);
         EXPECT_EQ((*made)[i].media, (*given)[i].media);
       }
     }

@@ -16,7 +16,7 @@ std::optional<velm_layout::DocLayout> layout_probe_file(const std::filesystem::p
   velm_layout::LayoutContext ctx = velm_layout::prepare_layout_context(loaded->context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()));
   auto doc = velm_doc::doc_from_xml(loaded->document);
   if (!doc) return std::nullopt;
-  return velm_layout::layout_document(ctx, *doc, loaded->layout_parts(), loaded->footnotes_view());
+  return velm_layout::layout_document(ctx, *doc, loaded->layout_parts(), loaded->footnotes_part());
 }
 
 }  // namespace viewer::oracles

@@ -19,10 +19,6 @@ namespace viewer::oracles {
 
 namespace {
 
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
 struct Relaid {
   velm_layout::DocLayout layout;
   bool incremental = false;
@@ -37,14 +33,14 @@ Relaid relayout_after_edit(doc_state::DocState& state, std::optional<velm_doc::D
   const velm_layout::LayoutParts parts = state.layout_parts();
   if (full || !state.blocks) {
     state.blocks = velm_layout::doc_blocks(doc);
-    return {velm_layout::layout_doc_blocks(state.ctx, doc, *state.blocks, parts, view_of(state.footnotes)), false};
+    return {velm_layout::layout_doc_blocks(state.ctx, doc, *state.blocks, parts, state.footnotes), false};
   }
   velm_layout::refresh_doc_blocks(*state.blocks, doc, dirty);
   std::optional<velm_layout::ChangedBlocks> changed;
   if (dirty) changed = velm_layout::ChangedBlocks{dirty->first, dirty->old_count, dirty->new_count};
   velm_layout::RelayoutResult result =
-      velm_layout::relayout_incremental(state.ctx, doc.xml, state.blocks->blocks, &state.blocks->cells, changed,
-                                   std::move(previous), parts, view_of(state.footnotes));
+      velm_layout::relayout_incremental(state.ctx, doc.xml, state.blocks->blocks, &state.blocks->cells,
+                                        changed, std::move(previous), parts, state.footnotes);
   return {std::move(result.layout), result.incremental};
 }
 
@@ -98,7 +94,7 @@ std::optional<IncrReport> incr_oracle_check_file(const std::filesystem::path& ro
       if (mutant_on(kIncrMutant) && !candidate.layout.lines.empty()) candidate.layout.lines.back().top += 1;
     }
     const velm_layout::DocLayout reference =
-        velm_layout::layout_document(state->ctx, doc, state->layout_parts(), view_of(state->footnotes));
+        velm_layout::layout_document(state->ctx, doc, state->layout_parts(), state->footnotes);
     if (const auto difference = first_layout_difference(candidate.layout, reference)) {
       add_failure(report, fmt::format("{} [{}] LỆCH: {} (incr={})", path, name, *difference,
                                       candidate.incremental ? "true" : "false"));

@@ -19,7 +19,7 @@ std::optional<CorpusLayout> layout_corpus_file(const std::filesystem::path& file
   if (!document) return std::nullopt;
   velm_layout::LayoutWithFaces laid = velm_layout::layout_with_context(
       *document, *tree, loaded->context_parts(), velm_layout::load_layout_fonts(app_state::font_index_file()),
-      loaded->layout_parts(), loaded->footnotes_view());
+      loaded->layout_parts(), loaded->footnotes_part());
   return CorpusLayout{std::move(*loaded), std::move(laid.layout)};
 }
 

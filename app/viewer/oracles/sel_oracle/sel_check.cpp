@@ -34,9 +34,7 @@ namespace {
 
 using velm_doc::TextPos;
 
-std::optional<std::string_view> footnotes_of(const doc_state::DocState& state) {
-  return state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt;
-}
+velm_layout::FootnotesPart footnotes_of(const doc_state::DocState& state) { return state.footnotes; }
 
 // A full layout that also leaves the document's change record and the kept
 // blocks as a later relayout expects them.

@@ -213,9 +213,7 @@ std::uint32_t len_of(const ParaTexts& texts, std::size_t para) {
 void fuzz_relayout(doc_state::DocState& state) {
   doc_state::relayout(state);
   if (velm_base::env_switch_set(velm_base::EnvSwitch::SelectionFullRelayout)) {
-    state.layout = velm_layout::layout_document(
-        state.ctx, *state.doc, state.layout_parts(),
-        state.footnotes ? std::optional<std::string_view>(*state.footnotes) : std::nullopt);
+    state.layout = velm_layout::layout_document(state.ctx, *state.doc, state.layout_parts(), state.footnotes);
   }
 }
 

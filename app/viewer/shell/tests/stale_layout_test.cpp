@@ -70,9 +70,7 @@ class StaleLayout : public velm_test_support::TempHomeTest {
   }
   velm_layout::DocLayout whole_layout() {
     DocState& doc = *app.session.doc;
-    const std::optional<std::string_view> footnotes =
-        doc.footnotes ? std::optional<std::string_view>(*doc.footnotes) : std::nullopt;
-    return velm_layout::layout_document(doc.ctx, *doc.doc, doc.layout_parts(), footnotes);
+    return velm_layout::layout_document(doc.ctx, *doc.doc, doc.layout_parts(), doc.footnotes);
   }
   // The pages before the first stale one are those of a full layout.
   void expect_settled(const std::string& when) {

@@ -121,4 +121,18 @@ ThemeSchemes find_theme_schemes(const XmlTree& tree, NodeId node);
 // slots unset.
 std::optional<DocumentTheme> parse_theme_colors(const XmlTree& tree);
 
+// ---- The theme part ---------------------------------------------------------
+
+// What a document's theme part gives its pages, read once where the
+// package is loaded: the font scheme, and the colour scheme when all twelve
+// slots read.
+struct ThemePart {
+  ThemeFonts fonts;
+  std::optional<ThemeColors> colors;
+  friend bool operator==(const ThemePart&, const ThemePart&) = default;
+};
+// One parse of the part's bytes; bytes that do not parse give empty fonts,
+// no colours and one diagnostic line.
+ThemePart read_theme_part(std::string_view bytes);
+
 }  // namespace velm_dml

@@ -12,11 +12,17 @@
 
 #include <velm_doc/doc.hpp>
 
+#include <velm_wml/styles_part.hpp>
+
 namespace velm_doc {
 
 // Replaces the document's style table; false (table absent) when the part
 // has no styles root. A parse failure leaves the old table.
 std::expected<bool, velm_xmltree::XmlError> read_styles_xml(Doc& doc, std::string bytes);
+// The same from the part as the loader read it (its tree and typed records
+// copied into the document, not read again); false (table absent) when its
+// root is not a styles root.
+bool adopt_styles(Doc& doc, const velm_wml::WmlStylesRead& read);
 
 // Off exactly for "false", "off" and "0".
 bool parse_on_off(std::string_view value);

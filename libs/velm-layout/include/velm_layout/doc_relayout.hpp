@@ -68,10 +68,10 @@ void refresh_doc_blocks(DocBlocks& blocks, const velm_doc::Doc& doc,
                         std::optional<velm_doc::DirtyRange> dirty);
 
 DocLayout layout_document(LayoutContext& ctx, const velm_doc::Doc& doc, const LayoutParts& parts,
-                          std::optional<std::string_view> footnotes);
+                          const FootnotesPart& footnotes);
 // The same over blocks already made for the document.
 DocLayout layout_doc_blocks(LayoutContext& ctx, const velm_doc::Doc& doc, const DocBlocks& blocks,
-                            const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                            const LayoutParts& parts, const FootnotesPart& footnotes);
 
 struct DocRelayout {
   DocLayout layout;
@@ -91,17 +91,17 @@ inline std::chrono::steady_clock::time_point steady_now() { return std::chrono::
 // out again: wholly when it asks for it (or the change record cannot be
 // used), else from the first changed block of `previous`.
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              const LayoutParts& parts, const FootnotesPart& footnotes,
                               RelayoutClock clock = steady_now);
 // The same keeping the blocks between relayouts: `blocks` belongs to
 // `previous` (made by `doc_blocks` for the first layout and only ever
 // updated here) and is brought up to date instead of made anew.
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                              const LayoutParts& parts, const FootnotesPart& footnotes,
                               RelayoutClock clock = steady_now);
 // The same, going only as far as `reach` lets an incremental pass go.
 DocRelayout relayout_document(LayoutContext& ctx, velm_doc::Doc& doc, DocLayout previous, DocBlocks& blocks,
-                              const LayoutParts& parts, std::optional<std::string_view> footnotes,
-                              RelayoutReach reach, RelayoutClock clock = steady_now);
+                              const LayoutParts& parts, const FootnotesPart& footnotes, RelayoutReach reach,
+                              RelayoutClock clock = steady_now);
 
 }  // namespace velm_layout

@@ -4,10 +4,10 @@
 // claims their space.
 
 #include <cstdint>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include <velm_wml/header_footer.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -36,18 +36,9 @@ BoxContentHeight measure_hf_blocks(LayoutContext& ctx, const velm_xmltree::XmlTr
                                    const std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>>& blocks,
                                    float width, BoxContentMarks* marks = nullptr);
 
-// The blocks of a header or footer part, content controls unwrapped; none
-// when the part does not read or its root is not a WordprocessingML header
-// or footer.
-struct HfPartBlocks {
-  velm_xmltree::XmlTree tree;
-  std::vector<std::pair<std::uint32_t, velm_wml::WmlBlock>> blocks;
-};
-std::optional<HfPartBlocks> read_hf_part(std::string_view part_bytes);
-
-// The height of a header or footer part's content at `width`; 0 when the
-// part cannot be measured. Remembered per part text and width in the
+// The height of a header or footer part's content at `width`; 0 for a
+// part with no content. Remembered per part record and width in the
 // context, so a part repeated over many sections is laid out once.
-float hf_part_height(LayoutContext& ctx, std::string_view part_bytes, float width);
+float hf_part_height(LayoutContext& ctx, const velm_wml::SharedHeaderFooter& part, float width);
 
 }  // namespace velm_layout

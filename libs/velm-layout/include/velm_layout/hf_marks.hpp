@@ -32,7 +32,7 @@ struct HfBox {
   std::vector<HfAnchoredDrawing> anchored;
   // The part's tree and blocks, and its pictures: its drawings are named by
   // node ids of this tree and their pictures by the part's relationship ids.
-  std::shared_ptr<const HfPartBlocks> part;
+  velm_wml::SharedHeaderFooter part;
   SharedMediaMap media;
 };
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_wml/footnotes.hpp>
+#include <velm_wml/header_footer.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -22,13 +24,12 @@
 
 namespace velm_layout {
 
-using SharedPartBytes = std::shared_ptr<const std::string>;
-
-// One header or footer part of the package, as the caller read it.
+// One header or footer part of the package, as the model read it where the
+// document was loaded.
 struct HeaderFooterPart {
   std::string name;                  // not read by layout
   std::vector<std::string> rel_ids;  // ids by which the main document refers to it
-  SharedPartBytes xml;
+  velm_wml::SharedHeaderFooter part;
   SharedMediaMap media;  // the part's own pictures by its relationship ids; none: no pictures
 };
 
@@ -38,10 +39,14 @@ struct LayoutParts {
   SharedMediaMap media = std::make_shared<const MediaMap>();
 };
 
+// The footnotes part as the model read it where the document was loaded;
+// none (or an empty record pointer) when the document has none.
+using FootnotesPart = std::optional<velm_wml::SharedFootnotes>;
+
 // The header and footer that apply to one section.
 struct SectionParts {
-  SharedPartBytes header;
-  SharedPartBytes footer;
+  velm_wml::SharedHeaderFooter header;
+  velm_wml::SharedHeaderFooter footer;
 };
 
 struct HfClaim {
@@ -70,7 +75,7 @@ float section_text_width(const SectionLayout& section);
 
 HfClaim claim_header_footer_space(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                   const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                                  std::optional<std::string_view> footnotes, bool measure_footnotes);
+                                  const FootnotesPart& footnotes, bool measure_footnotes);
 // The same for a pass after an edit that replaced blocks `edit.first` ..
 // `edit.first + edit.old_count - 1` of a layout with sections `previous`
 // by `edit.new_count` blocks: only the new blocks are read for sections
@@ -79,8 +84,8 @@ HfClaim claim_header_footer_space(LayoutContext& ctx, const std::vector<LayoutBl
 // measured again.
 HfClaim claim_after_edit(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                          const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                         std::optional<std::string_view> footnotes,
-                         const std::vector<SectionLayout>& previous, const velm_doc::DirtyRange& edit);
+                         const FootnotesPart& footnotes, const std::vector<SectionLayout>& previous,
+                         const velm_doc::DirtyRange& edit);
 
 // Page geometry, default header and footer references and start of one
 // section.
@@ -88,6 +93,6 @@ SectionLayout read_section(const velm_wml::WmlSection& section);
 
 // Measures every normal footnote of a footnotes part at `width` into the
 // context's heights, and the separator space; clears both without a part.
-void measure_footnotes_part(LayoutContext& ctx, std::optional<std::string_view> footnotes, float width);
+void measure_footnotes_part(LayoutContext& ctx, const FootnotesPart& footnotes, float width);
 
 }  // namespace velm_layout

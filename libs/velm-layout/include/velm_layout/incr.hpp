@@ -64,7 +64,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     const std::vector<LayoutBlock>& blocks,
                                     const CellParagraphMap* cell_paragraphs,
                                     std::optional<ChangedBlocks> changed, DocLayout previous,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes,
+                                    const LayoutParts& parts, const FootnotesPart& footnotes,
                                     RelayoutReach reach = {});
 
 // Same number of floats, each of equal geometry at the same distance from

@@ -18,6 +18,9 @@
 #include <velm_numbering/defs.hpp>
 #include <velm_numbering/state.hpp>
 #include <velm_style/style_sheet.hpp>
+#include <velm_wml/footnotes.hpp>
+#include <velm_wml/header_footer.hpp>
+#include <velm_wml/styles_part.hpp>
 
 #include "velm_layout/font_resolution.hpp"
 #include "velm_layout/line_reuse.hpp"
@@ -57,11 +60,38 @@ struct DocGenerations {
   std::uint64_t texts_only_since = 0;
 };
 
+// Heights of header and footer parts by the record the package's loader
+// read and the width, and the footnotes record last measured. Each entry
+// holds its record, so a record's address is never taken by another while
+// its height is kept.
+class MeasuredParts {
+ public:
+  std::optional<float> height(const velm_wml::SharedHeaderFooter& part, float width) const;
+  // Keeps a height; past `kMaxKept` entries the kept ones are let go first
+  // (a part still in use is simply measured again).
+  void keep(velm_wml::SharedHeaderFooter part, float width, float height);
+  bool footnotes_measured(const velm_wml::SharedFootnotes& part, float width) const;
+  void set_footnotes_measured(velm_wml::SharedFootnotes part, float width);
+  void forget_footnotes();
+  std::size_t size() const { return heights_.size(); }
+  void clear();
+
+  static constexpr std::size_t kMaxKept = 64;
+
+ private:
+  struct Entry {
+    velm_wml::SharedHeaderFooter part;
+    float width = 0;
+    float height = 0;
+  };
+  std::vector<Entry> heights_;
+  std::optional<std::pair<velm_wml::SharedFootnotes, float>> footnotes_;
+};
+
 struct LayoutContext {
   velm_style::StyleSheet styles;
   std::optional<std::uint64_t> numbering_synced_rev;
   LayoutFonts fonts;  // the font database and the shaping caches
-  std::optional<std::string> theme_part;
   std::optional<std::string> theme_font_lang;
   velm_numbering::NumberingState numbering_state;
   velm_numbering::NumberingDefs numbering_defs;
@@ -71,9 +101,10 @@ struct LayoutContext {
   float default_tab_stop = 720.0f;
   bool compat15 = false;
   std::optional<velm_dml::ThemeColors> theme_colors;
-  // Header and footer heights by width and part text; whatever changes the
+  // Header and footer heights by part record and width, and the footnotes
+  // record the footnote heights were measured for; whatever changes the
   // formatting they were measured with (styles, numbering) empties it.
-  std::unordered_map<std::string, float> hf_heights;
+  MeasuredParts hf_heights;
   // Body paragraphs' lines as last laid out, for the next relayout.
   LineCache line_cache;
   // Body paragraphs' row heights and marks as last laid out, kept for every
@@ -88,11 +119,12 @@ struct LayoutContext {
   std::optional<DocGenerations> doc_generations;
 };
 
-// The bytes of the five parts a context is built from, each absent when the
-// package has no such part.
-struct ContextPartBytes {
-  std::optional<std::string_view> styles;
-  std::optional<std::string_view> theme;
+// The five parts a context is built from, the styles and the theme as the
+// model read them where the document was loaded; each none where the package
+// has no such part (a styles part that does not read counts as an empty one).
+struct ContextParts {
+  const velm_wml::WmlStylesPart* styles = nullptr;
+  const velm_dml::ThemePart* theme = nullptr;
   std::optional<std::string_view> numbering;
   std::optional<std::string_view> settings;
   std::optional<std::string_view> font_table;
@@ -105,7 +137,7 @@ velm_dml::ThemeColors default_theme_colors();
 // is costly to scan, so callers that lay out many documents share one). Never
 // fails: a missing part gives the defaults; a malformed one gives them too and
 // one line on the diagnostic channel.
-LayoutContext prepare_layout_context(const ContextPartBytes& parts, LayoutFonts fonts);
+LayoutContext prepare_layout_context(const ContextParts& parts, LayoutFonts fonts);
 
 // The numbering part of an edited document at one revision; absent when
 // the document has none (it was removed).

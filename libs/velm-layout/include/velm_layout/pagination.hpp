@@ -45,7 +45,7 @@ inline constexpr std::uint64_t kAllPages = std::numeric_limits<std::uint64_t>::m
 
 PaginationPass begin_pagination(LayoutContext& ctx, const std::vector<LayoutBlock>& blocks,
                                 const CellParagraphMap* cell_paragraphs, const LayoutParts& parts,
-                                std::optional<std::string_view> footnotes);
+                                const FootnotesPart& footnotes);
 
 // Pages no later block can change any more.
 std::uint64_t settled_pages(const PaginationPass& pass);
@@ -65,23 +65,22 @@ void extend_preview(const PaginationPass& pass, DocLayout& preview);
 
 DocLayout paginate_blocks(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
                           const std::vector<LayoutBlock>& blocks, const CellParagraphMap* cell_paragraphs,
-                          const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                          const LayoutParts& parts, const FootnotesPart& footnotes);
 
 // A parsed body with an existing context.
 DocLayout layout_parsed_body(const velm_wml::WmlDocument& document, const velm_xmltree::XmlTree& tree,
-                             LayoutContext& ctx, const LayoutParts& parts,
-                             std::optional<std::string_view> footnotes);
+                             LayoutContext& ctx, const LayoutParts& parts, const FootnotesPart& footnotes);
 
 struct LayoutWithFaces {
   DocLayout layout;
   std::unordered_map<std::string, fonts::SharedFontFace> font_faces;
 };
 
-// A parsed body with a context made for it from the part bytes over `fonts`;
+// A parsed body with a context made for it from the loaded parts over `fonts`;
 // the faces the layout used come back beside it.
 LayoutWithFaces layout_with_context(const velm_wml::WmlDocument& document, const velm_xmltree::XmlTree& tree,
-                                    const ContextPartBytes& part_bytes, LayoutFonts fonts,
-                                    const LayoutParts& parts, std::optional<std::string_view> footnotes);
+                                    const ContextParts& context_parts, LayoutFonts fonts,
+                                    const LayoutParts& parts, const FootnotesPart& footnotes);
 
 // The cursor at the start of a pass over `claim`.
 PageCursor start_cursor(const HfClaim& claim);

@@ -3,6 +3,7 @@
 // beside the tree its blocks refer to.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,5 +40,11 @@ struct WmlFootnotes {
 
 // None when the part does not parse or its root is not `footnotes`.
 std::optional<WmlFootnotes> wml_read_footnotes(std::string bytes);
+
+// The part as layout takes it, read once where the package is loaded and
+// shared with every layout of the document; none when the package has no
+// footnotes part or it does not read.
+using SharedFootnotes = std::shared_ptr<const WmlFootnotes>;
+SharedFootnotes wml_shared_footnotes(std::string bytes);
 
 }  // namespace velm_wml

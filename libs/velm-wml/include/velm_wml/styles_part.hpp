@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -59,5 +60,18 @@ struct WmlStylesPart {
 // name) read into the typed records. Never fails: what does not read is
 // left out.
 WmlStylesPart read_styles_part(const XmlTree& tree, NodeId root);
+
+// The styles part read once where the package is loaded: its tree, which
+// the editor keeps to write its edits back, and the typed records that the
+// editor and layout share.
+struct WmlStylesRead {
+  XmlTree tree;
+  WmlStylesPart model;
+};
+
+// None for empty bytes (the package has no styles part), for bytes that do
+// not parse and for a part without a root element; each of the last two
+// says so in one line on the diagnostic channel.
+std::optional<WmlStylesRead> read_styles_text(std::string_view bytes);
 
 }  // namespace velm_wml
