@@ -69,7 +69,7 @@ TEST(WmlRunProperties, TypedOrKept) {
   EXPECT_FALSE(rpr.vertAlign);
   EXPECT_EQ(rpr.order.size(), 4u);  // b, i, sz, shd
   EXPECT_EQ(rpr.kept.size(), 10u);
-  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, rpr).size, 1u);
+  EXPECT_EQ(rpr_font_and_size(rpr).size, 1u);
 }
 
 TEST(WmlRunProperties, WrittenBackInPlace) {
@@ -156,7 +156,7 @@ TEST(WmlRunProperties, FontAndSize) {
   };
   for (const auto& c : cases) {
     auto f = rpr_of(c.source);
-    const auto result = rpr_font_and_size(f.loaded.tree, f.rpr);
+    const auto result = rpr_font_and_size(f.rpr);
     EXPECT_EQ(result.size_set, c.size_set) << c.source;
     if (c.size_set) {
       EXPECT_EQ(result.size, c.size) << c.source;
@@ -271,17 +271,25 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
 TEST(WmlParagraphProperties, MarkRunPropertiesFromAKeptElement) {
   auto f = ppr_of("<w:pPr><w:rPr w:x=\"1\"><w:b/> <w:sz w:val=\"30\"/></w:rPr></w:pPr>");
   ASSERT_TRUE(f.ppr.rPr);  // typed: the reader keeps what it does not understand
-  auto mark = paragraph_mark_rpr(f.ppr, f.loaded.tree);
+  auto mark = paragraph_mark_rpr(f.ppr);
   ASSERT_TRUE(mark);
-  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, *mark).size, 30u);
+  EXPECT_EQ(rpr_font_and_size(*mark).size, 30u);
 
-  f.ppr.kept.push_back({9, f.ppr.rPr->node});
-  f.ppr.rPr.reset();
-  mark = paragraph_mark_rpr(f.ppr, f.loaded.tree);
+  // An `rPr` outside the main namespace is kept; its children are read
+  // where the paragraph enters the model.
+  f = ppr_of("<w:pPr><x:rPr xmlns:x=\"urn:x\"><w:b/> <w:sz w:val=\"30\"/></x:rPr></w:pPr>");
+  ASSERT_FALSE(f.ppr.rPr);
+  ASSERT_EQ(f.ppr.kept.size(), 1u);
+  mark = paragraph_mark_rpr(f.ppr);
   ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->node, f.ppr.kept[0].node);
   ASSERT_EQ(mark->kept.size(), 2u);
   EXPECT_EQ(mark->kept[1].position, 1u);
-  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, *mark).size, 30u);
+  EXPECT_EQ(rpr_font_and_size(*mark).size, 30u);
+
+  // An edit that takes the kept element away takes its values with it.
+  f.ppr.kept.clear();
+  EXPECT_FALSE(paragraph_mark_rpr(f.ppr));
 }
 
 TEST(WmlSectionProperties, ReadAndWrite) {
