@@ -88,7 +88,7 @@ void merge_para(MarksSummary& summary, const ParaProps& props) {
     return;
   }
   ParaProps& merged = *summary.para;
-  const auto keep = [](std::optional<std::string>& field, const std::optional<std::string>& other) {
+  const auto keep = [](auto& field, const auto& other) {
     if (field != other) field.reset();
   };
   keep(merged.style_id, props.style_id);

@@ -292,6 +292,43 @@ TEST(WmlParagraphProperties, MarkRunPropertiesFromAKeptElement) {
   EXPECT_FALSE(paragraph_mark_rpr(f.ppr));
 }
 
+// The children a record keeps give their values where the paragraph is
+// read, in order, each beside its child; a child the record no longer keeps
+// gives none.
+TEST(WmlParagraphProperties, KeptChildrenValuesAreReadWithTheRecord) {
+  auto f = ppr_of(
+      "<w:pPr><w:spacing w:before=\"1\"/><w:spacing w:before=\"2\"/><w:framePr w:dropCap=\"drop\"/>"
+      "<w:keepNext/><w:widowControl w:val=\"0\"/><w:rPr><w:b/></w:rPr></w:pPr>");
+  ASSERT_TRUE(f.ppr.kept_values);
+  ASSERT_EQ(f.ppr.kept.size(), 4u);  // the second spacing, framePr, keepNext, widowControl
+  ASSERT_TRUE(f.ppr.framePr);
+  EXPECT_EQ(f.ppr.framePr->dropCap, "drop");
+  std::vector<std::string> seen;
+  const auto collect = [&](const PprChildValue& value) {
+    if (const auto* spacing = std::get_if<WmlSpacing>(&value))
+      seen.push_back("spacing " + spacing->before->text());
+    if (const auto* flag = std::get_if<PprSwitchValue>(&value))
+      seen.push_back(std::string("switch ") + (flag->on ? "on" : "off"));
+    if (std::holds_alternative<PprFrame>(value)) seen.push_back("frame");
+  };
+  for_each_kept_value(f.ppr, collect);
+  EXPECT_EQ(seen, (std::vector<std::string>{"spacing 2", "switch off"}));
+
+  f.ppr.kept.erase(f.ppr.kept.begin());
+  seen.clear();
+  for_each_kept_value(f.ppr, collect);
+  EXPECT_EQ(seen, (std::vector<std::string>{"switch off"}));
+
+  auto run = rpr_of(
+      "<w:rPr><w:sz w:val=\"20\"/><w:sz w:val=\"40\"/><x:rFonts xmlns:x=\"urn:x\" x:ascii=\"A\"/></w:rPr>");
+  ASSERT_TRUE(run.rpr.kept_values);
+  EXPECT_EQ(run.rpr.kept_values->children.size(), 2u);
+  EXPECT_EQ(rpr_font_and_size(run.rpr).size, 40u);
+  run.rpr.kept.clear();
+  EXPECT_EQ(rpr_font_and_size(run.rpr).size, 20u);
+  EXPECT_FALSE(rpr_of("<w:rPr><w:b/></w:rPr>").rpr.kept_values);
+}
+
 TEST(WmlSectionProperties, ReadAndWrite) {
   struct Case {
     std::string source;
