@@ -23,11 +23,11 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "app_state/state_dir.hpp"
-#include "velm_text/shape.hpp"
 #include "velm_layout/font_resolution.hpp"
 #include "velm_layout/line.hpp"
 #include "velm_layout/para_props.hpp"
 #include "velm_layout/run_resolution.hpp"
+#include "velm_text/shape.hpp"
 
 namespace {
 
@@ -177,12 +177,12 @@ Prepared& prepared() {
     for (const auto& [position, block] : doc->body->blocks) {
       const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block);
       if (paragraph == nullptr) continue;
-      const ResolvedParaProps props = resolve_para_props(numbering.state, sheet, *tree, *paragraph);
+      const ResolvedParaProps props = resolve_para_props(numbering.state, sheet, *paragraph);
       std::optional<std::string_view> style_id;
       if (props.style_id) style_id = *props.style_id;
       PreparedParagraph p;
-      p.items = paragraph_inline_items(sheet, *tree, style_id, *paragraph).items;
-      p.defaults = resolve_mark_run_props(sheet, *tree, *paragraph, style_id);
+      p.items = paragraph_inline_items(sheet, style_id, *paragraph).items;
+      p.defaults = resolve_mark_run_props(sheet, *paragraph, style_id);
       p.tabs = layout_tab_stops(props.ppr.tabs);
       p.spacing = line_spacing_of(props.ppr);
       p.left = std::clamp(props.ppr.ind_left, 0.0f, kColumnWidth - 60);

@@ -15,10 +15,10 @@
 #include <velm_style/para_props.hpp>
 #include <velm_style/resolve.hpp>
 
-#include "viewer/doc_state/editing.hpp"
-#include "viewer/doc_state/state_util.hpp"
 #include "velm_layout/para_props.hpp"
 #include "velm_layout/run_resolution.hpp"
+#include "viewer/doc_state/editing.hpp"
+#include "viewer/doc_state/state_util.hpp"
 
 namespace viewer::doc_state {
 
@@ -114,11 +114,11 @@ bool toggle_holds(velm_doc::Toggle change, velm_doc::MarkState state) {
 // its own style; none when it holds more (flow places pictures and notes
 // from the runs themselves, not from the items).
 std::optional<velm_layout::PlainContent> plain_content_of(const DocState& state,
-                                                     const velm_wml::WmlParagraph& paragraph) {
-  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(state.doc->xml, paragraph);
+                                                          const velm_wml::WmlParagraph& paragraph) {
+  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(paragraph);
   return velm_layout::paragraph_plain_content(
-      state.ctx.styles, state.doc->xml,
-      direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt, paragraph);
+      state.ctx.styles, direct.style_id ? std::optional<std::string_view>(*direct.style_id) : std::nullopt,
+      paragraph);
 }
 
 // What tells, once part of one paragraph is marked, that nothing drawn
@@ -146,7 +146,7 @@ std::optional<UnseenMarkCheck> unseen_mark_check(const DocState& state, TextPos 
   // Found once: each look-up walks the document's slots.
   const velm_wml::WmlParagraph& paragraph = doc.slots[at->slot].paras[at->index];
   if (from.offset == 0 && velm_doc::runs_char_len(paragraph.items) <= to.offset) return std::nullopt;
-  const velm_layout::RunFactsLookup lookup{state.ctx.styles, doc.xml};
+  const velm_layout::RunFactsLookup lookup{state.ctx.styles};
   const velm_doc::MarksSummary summary = velm_doc::marks_in_range(doc, from, to, run_facts_resolver(lookup));
   if (!toggle_holds(change.bold, summary.bold) || !toggle_holds(change.italic, summary.italic) ||
       !toggle_holds(change.underline, summary.underline) || !toggle_holds(change.strike, summary.strike)) {
@@ -209,7 +209,7 @@ bool set_tabs_on_selection(DocState& state, std::vector<velm_doc::TabSpec> tabs)
 std::optional<velm_doc::MarksSummary> selection_format_state(const DocState& state) {
   if (!state.doc) return std::nullopt;
   const auto [from, to] = command_range(state);
-  const velm_layout::RunFactsLookup lookup{state.ctx.styles, state.doc->xml};
+  const velm_layout::RunFactsLookup lookup{state.ctx.styles};
   velm_doc::MarksSummary summary = velm_doc::marks_in_range(*state.doc, from, to, run_facts_resolver(lookup));
   if (const auto& pending = state.pending_marks) {
     summary.bold = shown(pending->bold, summary.bold);
@@ -257,7 +257,7 @@ std::optional<RulerMarks> paragraph_ruler_marks(const DocState& state, std::size
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return std::nullopt;
   const velm_layout::ResolvedParaProps props =
-      velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml, *paragraph);
+      velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, *paragraph);
   RulerMarks marks;
   const float avail = std::max(width - 60.0f, 0.0f);
   marks.left = std::min(std::max(props.ppr.ind_left, 0.0f), avail);

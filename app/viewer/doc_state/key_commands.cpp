@@ -77,8 +77,7 @@ bool caret_para_holds_checkbox(const DocState& state) {
 velm_layout::ResolvedParaProps resolved_props(const DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return {};
-  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml,
-                                         *paragraph);
+  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, *paragraph);
 }
 
 std::int32_t rounded(float value) {

@@ -173,8 +173,8 @@ std::size_t hidden_slot_count(const Chrome& chrome) {
 
 }  // namespace
 
-std::uint8_t line_spacing_preset(std::string_view line, const std::optional<std::string>& rule) {
-  if (rule && *rule != "auto") return 5;
+std::uint8_t line_spacing_preset(std::string_view line, const std::optional<velm_wml::WmlLineRule>& rule) {
+  if (rule && rule->value() != velm_wml::LineRule::Auto) return 5;
   static constexpr std::array<std::string_view, 5> kLines = {"240", "276", "300", "360", "480"};
   for (std::size_t k = 0; k < kLines.size(); ++k)
     if (line == kLines[k]) return static_cast<std::uint8_t>(k);

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <velm_wml/props.hpp>
+
 #include "viewer/keys/panel_action.hpp"
 #include "viewer/settings/doc_defaults.hpp"
 #include "viewer/shell/app_state.hpp"
@@ -45,7 +47,7 @@ std::vector<std::string> sorted_family_names(std::span<const std::string> famili
 bool combo_is_font_list(const keys::ComboKind& kind);
 // The line spacing list's row (0 single .. 4 double) of a line value under
 // no rule or "auto"; 5 for any other value or rule.
-std::uint8_t line_spacing_preset(std::string_view line, const std::optional<std::string>& rule);
+std::uint8_t line_spacing_preset(std::string_view line, const std::optional<velm_wml::WmlLineRule>& rule);
 std::size_t combo_page_rows(const WindowFrame& frame, const keys::ComboKind& kind);
 ui::ComboContext combo_context(const Chrome& chrome, const Prefs& prefs);
 std::size_t combo_hidden_slots(const Chrome& chrome);

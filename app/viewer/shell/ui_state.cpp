@@ -203,7 +203,7 @@ void fill_line_spacing(const DocState& doc, ui::UiState& s, ui::ToolbarState& to
     const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*doc.doc, para);
     if (paragraph == nullptr) return;
     const velm_layout::ResolvedParaProps props =
-        velm_layout::resolve_para_props(doc.ctx.numbering_state, doc.ctx.styles, doc.doc->xml, *paragraph);
+        velm_layout::resolve_para_props(doc.ctx.numbering_state, doc.ctx.styles, *paragraph);
     if (para == from.para) {
       line = props.ppr.line;
       rule = props.ppr.line_rule;

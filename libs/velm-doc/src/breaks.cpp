@@ -23,7 +23,7 @@ bool insert_break(Doc& doc, std::size_t para, std::uint32_t offset) {
   if (!at || main_prefix_conflicts(doc)) return false;
   auto& paras = doc.slots[at->slot].paras;
   if (offset > runs_char_len(paras[at->index].items)) return false;
-  auto props = run_props_at_offset(doc.xml, paras[at->index], offset);
+  auto props = run_props_at_offset(paras[at->index], offset);
   const auto sections = para_sect_ids(doc.xml, paras[at->index]);
   auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});
   const auto place = paras.begin() + static_cast<std::ptrdiff_t>(at->index);
@@ -42,7 +42,7 @@ bool insert_break_run(Doc& doc, std::size_t para, std::uint32_t offset, BreakKin
   if (!at || main_prefix_conflicts(doc)) return false;
   auto& paragraph = doc.slots[at->slot].paras[at->index];
   if (offset > runs_char_len(paragraph.items)) return false;
-  auto props = run_props_at_offset(doc.xml, paragraph, offset);
+  auto props = run_props_at_offset(paragraph, offset);
   auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});
   para_insert_run(doc.slots[at->slot].paras[at->index], offset, {break_item(kind)}, std::move(props));
   commit_ops(doc, std::move(pending));

@@ -213,7 +213,7 @@ bool split_checkbox_para(Doc& doc, std::size_t para, std::uint32_t offset) {
   if (offset > runs_char_len(paras[at->index].items) || w14_conflicts(doc) || main_prefix_conflicts(doc))
     return false;
   const auto sections = para_sect_ids(doc.xml, paras[at->index]);
-  auto props = run_props_at_offset(doc.xml, paras[at->index], offset);
+  auto props = run_props_at_offset(paras[at->index], offset);
   if (props && props->strike) props->strike = false;
   const std::int32_t id = choose_checkbox_id(used_sdt_ids(doc));
   auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});

@@ -43,7 +43,7 @@ bool insert_text(Doc& doc, std::size_t para, std::uint32_t offset, std::string_v
     }
   }
   if (offset > runs_char_len(paragraph.items)) return false;
-  auto props = run_props_at_offset(doc.xml, paragraph, offset);
+  auto props = run_props_at_offset(paragraph, offset);
   const bool was_dirty = slot_was_dirty(doc, at->slot);
   HeldRuns before = hold_runs(paragraph);
   para_insert_str(paragraph, offset, text, std::move(props));
@@ -75,7 +75,7 @@ bool split_para(Doc& doc, std::size_t para, std::uint32_t offset) {
   auto& paras = doc.slots[at->slot].paras;
   if (offset > runs_char_len(paras[at->index].items)) return false;
   const auto sections = para_sect_ids(doc.xml, paras[at->index]);
-  auto props = run_props_at_offset(doc.xml, paras[at->index], offset);
+  auto props = run_props_at_offset(paras[at->index], offset);
   auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});
   const auto place = paras.begin() + static_cast<std::ptrdiff_t>(at->index);
   velm_wml::WmlParagraph source = std::move(*place);

@@ -88,7 +88,7 @@ void merge_para(MarksSummary& summary, const ParaProps& props) {
     return;
   }
   ParaProps& merged = *summary.para;
-  const auto keep = [](std::optional<std::string>& field, const std::optional<std::string>& other) {
+  const auto keep = [](auto& field, const auto& other) {
     if (field != other) field.reset();
   };
   keep(merged.style_id, props.style_id);
@@ -295,7 +295,7 @@ bool insert_text_marked(Doc& doc, TextPos at, std::string_view text, const RunMa
   if (!place) return false;
   WmlParagraph& paragraph = doc.slots[place->slot].paras[place->index];
   if (at.offset > runs_char_len(paragraph.items)) return false;
-  auto props = run_props_at_offset(doc.xml, paragraph, at.offset);
+  auto props = run_props_at_offset(paragraph, at.offset);
   MarkReplacements replacements;
   gather_from_paragraph(doc.xml, paragraph, mark_kinds(marks), replacements);
   const bool was_dirty = slot_was_dirty(doc, place->slot);
@@ -357,7 +357,7 @@ MarksSummary marks_in_range(const Doc& doc, TextPos a, TextPos b, const RunFacts
     merge_para(summary, props);
     const std::optional<std::string> style_id = props.style_id;
     if (a == b) {
-      const WmlRun run = new_run_with_props({}, run_props_at_offset(doc.xml, paragraph, a.offset));
+      const WmlRun run = new_run_with_props({}, run_props_at_offset(paragraph, a.offset));
       summary_add_run(summary, resolver(style_id, run));
       continue;
     }

@@ -500,8 +500,7 @@ std::vector<const WmlRun*> collect_runs(const InlineItems& items) {
   return out;
 }
 
-std::optional<WmlRPr> run_props_at_offset(const velm_wml::XmlTree& tree, const WmlParagraph& paragraph,
-                                          std::uint32_t offset) {
+std::optional<WmlRPr> run_props_at_offset(const WmlParagraph& paragraph, std::uint32_t offset) {
   const auto runs = collect_runs(paragraph.items);
   const WmlRun* chosen = nullptr;
   const WmlRun* first_with_chars = nullptr;
@@ -525,7 +524,7 @@ std::optional<WmlRPr> run_props_at_offset(const velm_wml::XmlTree& tree, const W
   }
   if (editor_made) return candidate;
   if (paragraph.ppr) {
-    if (auto mark = velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)) return mark;
+    if (auto mark = velm_wml::paragraph_mark_rpr(*paragraph.ppr)) return mark;
   }
   return candidate;
 }

@@ -185,7 +185,7 @@ ParaProps para_props_of(const WmlParagraph& paragraph) {
     props.before = text_of(ppr.spacing->before);
     props.after = text_of(ppr.spacing->after);
     props.line = text_of(ppr.spacing->line);
-    props.line_rule = text_of(ppr.spacing->lineRule);
+    props.line_rule = ppr.spacing->lineRule;
   }
   if (ppr.ind) {
     props.left = text_of(ppr.ind->left);

@@ -111,7 +111,7 @@ std::vector<std::vector<WmlParagraph>*> declared_lists(Doc& doc, const std::vect
 bool edit_flat(Doc& doc, TextPos start, TextPos end, const FlatSpan& span, const SelectionInsert& insert) {
   std::optional<velm_wml::WmlRPr> props;
   if (insert.kind != SelectionInsert::Kind::Nothing)
-    props = run_props_at_offset(doc.xml, doc.slots[span.start_slot].paras[span.start_para], start.offset);
+    props = run_props_at_offset(doc.slots[span.start_slot].paras[span.start_para], start.offset);
   auto ranges = declare_ranges(doc, span.start_slot, span.start_para, span.end_slot, span.end_para);
   auto pending = snapshot_ranges(doc, ranges);
   std::optional<WmlParagraph> tail;
@@ -153,10 +153,8 @@ bool edit_crossing(Doc& doc, TextPos start, TextPos end, const CrossingSpan& spa
 
   std::optional<velm_wml::WmlRPr> props;
   if (insert.kind != SelectionInsert::Kind::Nothing) {
-    props =
-        start_in
-            ? run_props_at_offset(doc.xml, doc.slots[span.start.slot].paras[span.start.para], start.offset)
-            : run_props_at_offset(doc.xml, doc.slots[span.end.slot].paras[span.end.para], end.offset);
+    props = start_in ? run_props_at_offset(doc.slots[span.start.slot].paras[span.start.para], start.offset)
+                     : run_props_at_offset(doc.slots[span.end.slot].paras[span.end.para], end.offset);
   }
   std::vector<DeclaredRange> ranges;
   for (const std::size_t s : touched) ranges.push_back({s, 0, doc.slots[s].paras.size()});
@@ -370,7 +368,7 @@ bool edit_selection(Doc& doc, TextPos a, TextPos b, const SelectionInsert& reque
       case SelectionInsert::Kind::Break: {
         const auto at = locate_para(doc, start.para);
         if (!at || start.offset > para_len(doc, at->slot, at->index)) return false;
-        auto props = run_props_at_offset(doc.xml, doc.slots[at->slot].paras[at->index], start.offset);
+        auto props = run_props_at_offset(doc.slots[at->slot].paras[at->index], start.offset);
         auto pending = snapshot_ranges(doc, {{at->slot, at->index, 1}});
         insert_piece(doc.slots[at->slot].paras[at->index], start.offset, insert, props);
         commit_ops(doc, std::move(pending));
@@ -393,8 +391,7 @@ bool paste_lines(Doc& doc, TextPos a, TextPos b, const std::vector<std::string>&
   const SelectionSpan resolved = selection_span(doc, start.para, start.offset, end.para, end.offset);
   const auto* span = std::get_if<FlatSpan>(&resolved);
   if (!span) return false;
-  const auto props =
-      run_props_at_offset(doc.xml, doc.slots[span->start_slot].paras[span->start_para], start.offset);
+  const auto props = run_props_at_offset(doc.slots[span->start_slot].paras[span->start_para], start.offset);
   const auto sections = para_sect_ids(doc.xml, doc.slots[span->start_slot].paras[span->start_para]);
   auto ranges = declare_ranges(doc, span->start_slot, span->start_para, span->end_slot, span->end_para);
   auto pending = snapshot_ranges(doc, ranges);

@@ -34,7 +34,7 @@ TEST(Splice, RunPropsAtOffsetPickTheRunBeforeTheOffset) {
     bool bold;
   } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}};
   for (const auto& c : cases) {
-    auto props = run_props_at_offset(doc.xml, first_para(doc), c.offset);
+    auto props = run_props_at_offset(first_para(doc), c.offset);
     ASSERT_TRUE(props) << c.offset;
     EXPECT_EQ(props->b == std::optional<bool>(true), c.bold) << c.offset;
   }
@@ -210,7 +210,7 @@ TEST(Splice, DeletingInsideOneTextKeepsItsRun) {
   // Emptying a formatted run leaves it in front, so the next typed text keeps
   // its formatting.
   ASSERT_EQ(runs_in(first_para(doc)), 1u);
-  EXPECT_EQ(run_props_at_offset(doc.xml, first_para(doc), 0)->b, std::optional<bool>(true));
+  EXPECT_EQ(run_props_at_offset(first_para(doc), 0)->b, std::optional<bool>(true));
 }
 
 TEST(Splice, CuttingAcrossAFieldLeavesItClosed) {
@@ -322,7 +322,7 @@ TEST(Splice, SplitAtTheEdgesKeepsTheFormatting) {
   ASSERT_TRUE(back[0]->rpr);
   EXPECT_EQ(back[0]->rpr->i, std::optional<bool>(true));
   ASSERT_TRUE(insert_text(at_end, 1, 0, "z"));
-  EXPECT_EQ(run_props_at_offset(at_end.xml, *para_at(at_end, 1), 1)->i, std::optional<bool>(true));
+  EXPECT_EQ(run_props_at_offset(*para_at(at_end, 1), 1)->i, std::optional<bool>(true));
 }
 
 TEST(Splice, SectionBreakStaysWithTheSecondParagraph) {

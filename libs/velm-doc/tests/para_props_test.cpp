@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <velm_doc/history.hpp>
+#include <velm_doc/marks.hpp>
 #include <velm_doc/para_props.hpp>
 #include <velm_doc/styles.hpp>
 #include <velm_doc/tabs.hpp>
+#include <velm_style/para_props.hpp>
+#include <velm_style/run_props.hpp>
 
 #include "support.hpp"
 
@@ -34,6 +37,59 @@ TEST(ParaProps, ReadsStoredTexts) {
   EXPECT_EQ(para_props_at(doc, 1)->first_line, "-0");
   EXPECT_EQ(para_props_at(doc, 2)->align, ParaAlign::None);
   EXPECT_FALSE(para_props_at(doc, 3));
+}
+
+// The line rule keeps the text as written (the paragraph dialog shows it)
+// beside the meaning the model read.
+TEST(ParaProps, LineRuleTextAndMeaning) {
+  const struct {
+    const char* rule;
+    std::optional<velm_wml::LineRule> meaning;
+  } cases[] = {{"auto", velm_wml::LineRule::Auto},
+               {"exact", velm_wml::LineRule::Exact},
+               {"atLeast", velm_wml::LineRule::AtLeast},
+               {"Exact", std::nullopt},
+               {"multiple", std::nullopt}};
+  for (const auto& c : cases) {
+    const Doc doc = load(para_with(std::string("<w:spacing w:line=\"300\" w:lineRule=\"") + c.rule + "\"/>"));
+    const auto props = para_props_at(doc, 0).value();
+    ASSERT_TRUE(props.line_rule) << c.rule;
+    EXPECT_EQ(props.line_rule->text(), c.rule);
+    EXPECT_EQ(props.line_rule->value(), c.meaning) << c.rule;
+  }
+  EXPECT_FALSE(para_props_at(load(para_with("<w:spacing w:line=\"300\"/>")), 0)->line_rule);
+}
+
+// The values of kept children (a repeated element is kept as written) are
+// read where the document is read; an edit that takes such a child away
+// takes its value with it, and undo brings both back.
+TEST(ParaProps, AnEditTakesAwayTheValuesOfTheKeptChildrenItReplaces) {
+  Doc doc = load(para_with("<w:spacing w:before=\"100\"/><w:spacing w:before=\"200\"/>"
+                           "<w:ind w:left=\"10\"/><w:ind w:left=\"20\"/>") +
+                 "<w:p><w:r><w:rPr><w:b/><w:b w:val=\"0\"/></w:rPr><w:t>y</w:t></w:r></w:p>");
+  const auto para_layer = [&] { return velm_style::parse_paragraph_props(*para_at(doc, 0)).layer; };
+  const auto run_layer = [&] {
+    return velm_style::parse_run_props(std::get<velm_wml::WmlRun>(para_at(doc, 1)->items.at(0).second)).layer;
+  };
+  EXPECT_EQ(para_layer().space_before, 200.0f);
+  EXPECT_EQ(para_layer().ind_left, 20.0f);
+  EXPECT_EQ(run_layer().bold, false);
+
+  ParaPropsEdit before;
+  before.before = 300;
+  ASSERT_TRUE(apply_para_props(doc, {0, 0}, {0, 1}, before, 0, 0));
+  EXPECT_EQ(para_layer().space_before, 300.0f);
+  EXPECT_EQ(para_layer().ind_left, 20.0f);  // the kept indentation is not touched
+
+  RunMarks bold;
+  bold.bold = Toggle::On;
+  ASSERT_TRUE(set_range_marks(doc, {1, 0}, {1, 1}, bold));
+  EXPECT_EQ(run_layer().bold, true);
+
+  ASSERT_TRUE(doc_undo(doc));
+  ASSERT_TRUE(doc_undo(doc));
+  EXPECT_EQ(para_layer().space_before, 200.0f);
+  EXPECT_EQ(run_layer().bold, false);
 }
 
 TEST(ParaProps, ClampAndMergeTable) {

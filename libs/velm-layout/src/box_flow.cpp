@@ -24,13 +24,15 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
 
 }  // namespace
 
-float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
+// The tree stays in the interface for its callers; the paragraph's model
+// values are all a box's paragraph needs.
+float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& /*tree*/,
                                               const velm_wml::WmlParagraph& paragraph, LayoutPage& out,
                                               PrevParaSpacing& spacing, std::optional<std::uint64_t> para_key,
                                               float x, float width, float y, std::vector<LineBox>& lines,
                                               velm_numbering::ListCounters& counters,
                                               std::vector<LineSpan>* spans) {
-  const ParagraphOpening o = open_paragraph(ctx_, tree, paragraph, counters, width);
+  const ParagraphOpening o = open_paragraph(ctx_, paragraph, counters, width);
   const velm_style::ResolvedPPr& ppr = o.props.ppr;
 
   // A box's first paragraph is at its top: no automatic space before it.
@@ -82,10 +84,9 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& tree,
   return y;
 }
 
-std::vector<InlineItem> BoxParagraphFlow::paragraph_inline_items(const velm_xmltree::XmlTree& tree,
-                                                                 const velm_wml::WmlParagraph& paragraph) {
-  const auto direct = velm_style::parse_paragraph_props(tree, paragraph);
-  return velm_layout::paragraph_inline_items(ctx_.styles, tree, view_of(direct.style_id), paragraph).items;
+std::vector<InlineItem> BoxParagraphFlow::paragraph_inline_items(const velm_wml::WmlParagraph& paragraph) {
+  const auto direct = velm_style::parse_paragraph_props(paragraph);
+  return velm_layout::paragraph_inline_items(ctx_.styles, view_of(direct.style_id), paragraph).items;
 }
 
 }  // namespace velm_layout

@@ -285,19 +285,19 @@ void keep_formatting(const LayoutContext& ctx, const velm_wml::WmlParagraph& par
 #ifndef NDEBUG
 // Kept formatting and the items made from it must be what reading the
 // paragraph afresh gives.
-void check_kept_formatting(const LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                           const velm_wml::WmlParagraph& paragraph, const ParagraphOpening& o) {
-  const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
+void check_kept_formatting(const LayoutContext& ctx, const velm_wml::WmlParagraph& paragraph,
+                           const ParagraphOpening& o) {
+  const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, paragraph);
   if (!(props.ppr == o.props.ppr) || props.style_id != o.props.style_id ||
       props.level_applied != o.props.level_applied) {
     velm_base::fatal("kept paragraph properties differ from the paragraph's");
   }
   const std::optional<std::string_view> own_style =
       props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
-  if (!(resolve_mark_run_props(ctx.styles, tree, paragraph, own_style) == o.mark)) {
+  if (!(resolve_mark_run_props(ctx.styles, paragraph, own_style) == o.mark)) {
     velm_base::fatal("kept paragraph mark formatting differs from the paragraph's");
   }
-  if (!(paragraph_inline_items(ctx.styles, tree, own_style, paragraph) == o.inline_items)) {
+  if (!(paragraph_inline_items(ctx.styles, own_style, paragraph) == o.inline_items)) {
     velm_base::fatal("items collected from kept formatting differ from a fresh collection");
   }
 }
@@ -305,8 +305,7 @@ void check_kept_formatting(const LayoutContext& ctx, const velm_xmltree::XmlTree
 
 }  // namespace
 
-ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                const velm_wml::WmlParagraph& paragraph,
+ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_wml::WmlParagraph& paragraph,
                                 velm_numbering::ListCounters& counters, float width,
                                 std::optional<std::uint64_t> body_para) {
   ParagraphOpening o;
@@ -314,19 +313,18 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
   // Typing changes only texts: the formatting resolved at the first key
   // serves the next ones.
   const ParagraphFormatting* held = formatting_still_held(ctx, kept, paragraph);
-  o.props =
-      held != nullptr ? held->props : resolve_para_props(ctx.numbering_state, ctx.styles, tree, paragraph);
+  o.props = held != nullptr ? held->props : resolve_para_props(ctx.numbering_state, ctx.styles, paragraph);
   const velm_style::ResolvedPPr& ppr = o.props.ppr;
   const std::optional<std::string_view> own_style =
       o.props.style_id ? std::optional<std::string_view>(*o.props.style_id) : std::nullopt;
   o.style_id = o.props.style_id ? o.props.style_id : ctx.styles.default_paragraph_style;
   o.jc = ppr.jc;
-  o.mark = held != nullptr ? held->mark : resolve_mark_run_props(ctx.styles, tree, paragraph, own_style);
+  o.mark = held != nullptr ? held->mark : resolve_mark_run_props(ctx.styles, paragraph, own_style);
   o.numbered = ppr.num_id.has_value();
   if (o.numbered) {
     if (const auto list_label = list_label_for_paragraph(ctx.numbering_defs, counters, ppr)) {
-      const auto mark_rpr = paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)
-                                          : std::optional<velm_wml::WmlRPr>{};
+      const auto mark_rpr =
+          paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr) : std::optional<velm_wml::WmlRPr>{};
       o.label =
           build_label_run(ctx.fonts, label_inputs(*list_label, ppr, o.mark, mark_rpr, ctx.default_tab_stop));
     }
@@ -354,17 +352,17 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree&
     }
     std::optional<InlineOutputs> again;
     if (held != nullptr) again = texts_changed_inline_items(paragraph, o.item_sources, reuse);
-    o.inline_items = again ? std::move(*again)
-                           : velm_layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph,
-                                                                 o.item_sources, &reuse);
+    o.inline_items =
+        again ? std::move(*again)
+              : velm_layout::paragraph_inline_items(ctx.styles, own_style, paragraph, o.item_sources, &reuse);
     o.items_edit = std::move(reuse.edit);
 #ifndef NDEBUG
-    if (held != nullptr) check_kept_formatting(ctx, tree, paragraph, o);
+    if (held != nullptr) check_kept_formatting(ctx, paragraph, o);
 #endif
     keep_formatting(ctx, paragraph, *body_para,
                     held != nullptr ? std::move(kept->sources.formatting) : nullptr, o);
   } else {
-    o.inline_items = velm_layout::paragraph_inline_items(ctx.styles, tree, own_style, paragraph);
+    o.inline_items = velm_layout::paragraph_inline_items(ctx.styles, own_style, paragraph);
   }
   o.spacing = line_spacing_of(ppr);
   o.tabs = layout_tab_stops(ppr.tabs);
@@ -641,8 +639,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                              const SectionLayout& section, bool is_section_mark) {
   const float x0 = cursor.text_left;
   const float width = cursor.text_width;
-  ParagraphOpening opening =
-      open_paragraph(ctx, tree, paragraph, cursor.list_counters, width, cursor.para_no);
+  ParagraphOpening opening = open_paragraph(ctx, paragraph, cursor.list_counters, width, cursor.para_no);
   const velm_style::ResolvedPPr& ppr = opening.props.ppr;
   const velm_style::ParaJustify jc = opening.jc;
   const std::optional<LabelRun>& label = opening.label;

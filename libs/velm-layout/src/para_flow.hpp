@@ -96,8 +96,7 @@ struct ParagraphOpening {
 // `body_para`: a body paragraph's key, whose items are collected with what
 // they were cut from and, in a relayout that reuses lines, made from its
 // kept items (taken from its line cache entry) where they are the same.
-ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_xmltree::XmlTree& tree,
-                                const velm_wml::WmlParagraph& paragraph,
+ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_wml::WmlParagraph& paragraph,
                                 velm_numbering::ListCounters& counters, float width,
                                 std::optional<std::uint64_t> body_para = std::nullopt);
 

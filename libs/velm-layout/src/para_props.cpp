@@ -19,9 +19,9 @@ float finite_length(float value, float limit) {
 }
 
 ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbering,
-                                     const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                     const velm_style::StyleSheet& sheet,
                                      const velm_wml::WmlParagraph& paragraph) {
-  velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(tree, paragraph);
+  velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(paragraph);
   velm_numbering::NumberedPPr numbered =
       velm_numbering::resolve_ppr_with_numbering(numbering, sheet, direct.style_id, direct.layer);
   ResolvedParaProps out;
@@ -40,18 +40,7 @@ ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbe
 }
 
 LineSpacing::LineSpacing(std::optional<float> line_value, std::optional<velm_wml::WmlLineRule> rule_value)
-    : line(line_value), rule(std::move(rule_value)) {
-  const auto value = rule ? rule->value() : std::optional(velm_wml::LineRule::Auto);
-  if (value == velm_wml::LineRule::Auto) {
-    kind = LineRule::Auto;
-  } else if (value == velm_wml::LineRule::Exact) {
-    kind = LineRule::Exact;
-  } else if (value == velm_wml::LineRule::AtLeast) {
-    kind = LineRule::AtLeast;
-  } else {
-    kind = LineRule::Unknown;
-  }
-}
+    : line(line_value), rule(std::move(rule_value)), kind(rule ? rule->value() : velm_wml::LineRule::Auto) {}
 
 LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr) {
   // A capital letter is taller than the exact line its paragraph asks for
@@ -67,21 +56,20 @@ LineSpacing line_spacing_of(const velm_style::ResolvedPPr& ppr) {
 float box_line_height(const LineSpacing& spacing, float natural) {
   if (!spacing.line) return natural;
   const float line = *spacing.line;
-  switch (spacing.kind) {
-    case LineRule::Auto:
+  if (!spacing.kind) return natural;
+  switch (*spacing.kind) {
+    case velm_wml::LineRule::Auto:
       return line > 0 ? natural * line / kLineUnits : natural;
-    case LineRule::Exact:
+    case velm_wml::LineRule::Exact:
       return line > 0 ? line : natural;
-    case LineRule::AtLeast:
+    case velm_wml::LineRule::AtLeast:
       return std::isnan(natural) ? line : std::max(line, natural);
-    case LineRule::Unknown:
-      break;
   }
   return natural;
 }
 
 bool exact_line(const LineSpacing& spacing) {
-  return spacing.kind == LineRule::Exact && spacing.line && *spacing.line > 0;
+  return spacing.kind == velm_wml::LineRule::Exact && spacing.line && *spacing.line > 0;
 }
 
 float apply_line_rule(const LineSpacing& spacing, float natural, float inline_height) {

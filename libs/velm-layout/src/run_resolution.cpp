@@ -94,39 +94,37 @@ SourceKeptElement source_kept(const velm_wml::AltSelection& selection) {
   return kept;
 }
 
-SourceRun source_run(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                     std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {
+SourceRun source_run(const velm_style::StyleSheet& sheet, std::optional<std::string_view> paragraph_style_id,
+                     const velm_wml::WmlRun& run) {
   SourceRun out;
-  out.props = resolve_run_props(sheet, tree, paragraph_style_id, run);
+  out.props = resolve_run_props(sheet, paragraph_style_id, run);
   for (const auto& [order, item] : run.items) {
-    std::visit(Overloaded{
-                   [&](const velm_wml::RunText& text) { out.items.push_back(SourceText{text.text}); },
-                   [&](const velm_wml::RunBreak& brk) {
-                     out.items.push_back(SourceBreak{brk.break_type.value_or(std::string())});
-                   },
-                   [&](const velm_wml::RunCarriageReturn&) { out.items.push_back(SourceLineEnd{}); },
-                   [&](const velm_wml::RunContinuationSeparator&) { out.items.push_back(SourceLineEnd{}); },
-                   [&](const velm_wml::RunTab&) { out.items.push_back(SourceTab{}); },
-                   [&](const velm_wml::RunDrawing& drawing) {
-                     out.items.push_back(SourceRunDrawing{source_drawing(*drawing.anchor)});
-                   },
-                   [&](const velm_wml::RunFootnoteReference& ref) {
-                     std::optional<std::uint64_t> id;
-                     if (ref.id && *ref.id >= 0) id = static_cast<std::uint64_t>(*ref.id);
-                     out.items.push_back(SourceFootnoteRef{id});
-                   },
-                   [&](const velm_wml::AltSelection& selection) {
-                     out.items.push_back(source_kept(selection));
-                   },
-               },
-               static_cast<const velm_wml::WmlRunItemBase&>(item));
+    std::visit(
+        Overloaded{
+            [&](const velm_wml::RunText& text) { out.items.push_back(SourceText{text.text}); },
+            [&](const velm_wml::RunBreak& brk) {
+              out.items.push_back(SourceBreak{brk.break_type.value_or(std::string())});
+            },
+            [&](const velm_wml::RunCarriageReturn&) { out.items.push_back(SourceLineEnd{}); },
+            [&](const velm_wml::RunContinuationSeparator&) { out.items.push_back(SourceLineEnd{}); },
+            [&](const velm_wml::RunTab&) { out.items.push_back(SourceTab{}); },
+            [&](const velm_wml::RunDrawing& drawing) {
+              out.items.push_back(SourceRunDrawing{source_drawing(*drawing.anchor)});
+            },
+            [&](const velm_wml::RunFootnoteReference& ref) {
+              std::optional<std::uint64_t> id;
+              if (ref.id && *ref.id >= 0) id = static_cast<std::uint64_t>(*ref.id);
+              out.items.push_back(SourceFootnoteRef{id});
+            },
+            [&](const velm_wml::AltSelection& selection) { out.items.push_back(source_kept(selection)); },
+        },
+        static_cast<const velm_wml::WmlRunItemBase&>(item));
   }
   return out;
 }
 
 std::vector<SourceInline> source_content(
-    const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-    std::optional<std::string_view> paragraph_style_id,
+    const velm_style::StyleSheet& sheet, std::optional<std::string_view> paragraph_style_id,
     const std::vector<std::pair<std::uint32_t, velm_wml::WmlInline>>& items) {
   std::vector<SourceInline> content;
   content.reserve(items.size());
@@ -134,15 +132,12 @@ std::vector<SourceInline> source_content(
     std::visit(
         Overloaded{
             [&](const velm_wml::WmlRun& run) {
-              content.emplace_back(source_run(sheet, tree, paragraph_style_id, run));
+              content.emplace_back(source_run(sheet, paragraph_style_id, run));
             },
             [&](const velm_wml::WmlHyperlink& link) {
-              content.emplace_back(
-                  SourceContainer{source_content(sheet, tree, paragraph_style_id, link.items)});
+              content.emplace_back(SourceContainer{source_content(sheet, paragraph_style_id, link.items)});
             },
-            [&](const velm_wml::AltSelection& selection) {
-              content.emplace_back(source_kept(selection));
-            },
+            [&](const velm_wml::AltSelection& selection) { content.emplace_back(source_kept(selection)); },
             [&](const velm_wml::FormCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
             [&](const velm_wml::SdtCheckbox& box) { content.emplace_back(SourceCheckBox{box.checked}); },
         },
@@ -155,9 +150,9 @@ std::vector<SourceInline> source_content(
 
 PackedRgb packed_rgb(const velm_wml::Rgba& rgb) { return velm_dml::pack_rgb(rgb); }
 
-RunProps resolve_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+RunProps resolve_run_props(const velm_style::StyleSheet& sheet,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {
-  const velm_style::DirectRunProps direct = velm_style::parse_run_props(tree, run);
+  const velm_style::DirectRunProps direct = velm_style::parse_run_props(run);
   const velm_style::ResolvedRunStyle style = direct_over_styles(sheet, paragraph_style_id, direct);
   RunProps props = common_props(style);
   const float nominal = static_cast<float>(props.nominal_size);
@@ -171,8 +166,7 @@ RunProps resolve_run_props(const velm_style::StyleSheet& sheet, const velm_xmltr
   return props;
 }
 
-RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                                const velm_wml::WmlParagraph& paragraph,
+RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph,
                                 std::optional<std::string_view> paragraph_style_id) {
   const velm_wml::WmlRun* empty_run = nullptr;
   bool only_empty_runs = !paragraph.items.empty();
@@ -186,14 +180,14 @@ RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_
   }
   velm_style::ResolvedRunStyle style;
   if (only_empty_runs && empty_run != nullptr) {
-    style = direct_over_styles(sheet, paragraph_style_id, velm_style::parse_run_props(tree, *empty_run));
+    style = direct_over_styles(sheet, paragraph_style_id, velm_style::parse_run_props(*empty_run));
   } else {
     style = velm_style::resolve_style(sheet, paragraph_style_id, std::nullopt);
   }
   RunProps props = common_props(style);
   if (paragraph.ppr) {
-    if (std::optional<velm_wml::WmlRPr> mark = velm_wml::paragraph_mark_rpr(*paragraph.ppr, tree)) {
-      const velm_wml::RprFontSize font_size = velm_wml::rpr_font_and_size(tree, *mark);
+    if (std::optional<velm_wml::WmlRPr> mark = velm_wml::paragraph_mark_rpr(*paragraph.ppr)) {
+      const velm_wml::RprFontSize font_size = velm_wml::rpr_font_and_size(*mark);
       if (font_size.size_set) props.render_size = font_size.size;
       if (font_size.font) props.family = *font_size.font;
     }
@@ -206,7 +200,6 @@ namespace {
 // The size and colour check boxes are drawn in: those of the paragraph's
 // first run with visible text, else of its mark; none without check boxes.
 std::pair<std::uint32_t, PackedRgb> check_box_look(const velm_style::StyleSheet& sheet,
-                                                   const velm_xmltree::XmlTree& tree,
                                                    std::optional<std::string_view> paragraph_style_id,
                                                    const velm_wml::WmlParagraph& paragraph) {
   if (!velm_wml::holds_check_box(paragraph.items)) return {0, 0};
@@ -218,19 +211,18 @@ std::pair<std::uint32_t, PackedRgb> check_box_look(const velm_style::StyleSheet&
       break;
     }
   }
-  const RunProps props = sample != nullptr
-                             ? resolve_run_props(sheet, tree, paragraph_style_id, *sample)
-                             : resolve_mark_run_props(sheet, tree, paragraph, paragraph_style_id);
+  const RunProps props = sample != nullptr ? resolve_run_props(sheet, paragraph_style_id, *sample)
+                                           : resolve_mark_run_props(sheet, paragraph, paragraph_style_id);
   return {props.render_size, props.color};
 }
 
 }  // namespace
 
-InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet,
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph) {
-  const auto [box_size, box_colour] = check_box_look(sheet, tree, paragraph_style_id, paragraph);
-  const std::vector<SourceInline> content = source_content(sheet, tree, paragraph_style_id, paragraph.items);
+  const auto [box_size, box_colour] = check_box_look(sheet, paragraph_style_id, paragraph);
+  const std::vector<SourceInline> content = source_content(sheet, paragraph_style_id, paragraph.items);
   InlineOutputs out;
   // Made room for once: grown run by run, every piece would be moved again
   // as later runs came in.
@@ -239,12 +231,12 @@ InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const 
   return out;
 }
 
-InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet,
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph, ItemSources& sources,
                                      ItemsReuse* reuse) {
-  const auto [box_size, box_colour] = check_box_look(sheet, tree, paragraph_style_id, paragraph);
-  const std::vector<SourceInline> content = source_content(sheet, tree, paragraph_style_id, paragraph.items);
+  const auto [box_size, box_colour] = check_box_look(sheet, paragraph_style_id, paragraph);
+  const std::vector<SourceInline> content = source_content(sheet, paragraph_style_id, paragraph.items);
   InlineOutputs out;
   collect_inline_items(content, out, box_size, box_colour, sources, reuse);
   return out;
@@ -283,15 +275,14 @@ std::optional<InlineOutputs> texts_changed_inline_items(const velm_wml::WmlParag
 }
 
 std::optional<PlainContent> paragraph_plain_content(const velm_style::StyleSheet& sheet,
-                                                    const velm_xmltree::XmlTree& tree,
                                                     std::optional<std::string_view> paragraph_style_id,
                                                     const velm_wml::WmlParagraph& paragraph) {
-  return plain_content(source_content(sheet, tree, paragraph_style_id, paragraph.items));
+  return plain_content(source_content(sheet, paragraph_style_id, paragraph.items));
 }
 
-RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) {
-  const velm_style::DirectRunProps direct = velm_style::parse_run_props(tree, run);
+  const velm_style::DirectRunProps direct = velm_style::parse_run_props(run);
   const velm_style::ResolvedRunStyle style = direct_over_styles(sheet, paragraph_style_id, direct);
   RunFacts facts;
   facts.bold = style.bold;
@@ -311,9 +302,9 @@ RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltr
 
 namespace {
 
-velm_style::ResolvedPPr own_para_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+velm_style::ResolvedPPr own_para_props(const velm_style::StyleSheet& sheet,
                                        const velm_wml::WmlParagraph& paragraph) {
-  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(tree, paragraph);
+  const velm_style::DirectParaProps direct = velm_style::parse_paragraph_props(paragraph);
   std::optional<std::string_view> style_id;
   if (direct.style_id) style_id = *direct.style_id;
   return velm_style::resolve_ppr(sheet, style_id, nullptr, &direct.layer);
@@ -323,37 +314,35 @@ std::int32_t whole(float value) { return velm_base::round_to<std::int32_t>(value
 
 }  // namespace
 
-std::int32_t para_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                             const velm_wml::WmlParagraph& paragraph) {
+std::int32_t para_line_value(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph) {
   constexpr float kSingleLine = 240.0f;
-  return whole(own_para_props(sheet, tree, paragraph).line.value_or(kSingleLine));
+  return whole(own_para_props(sheet, paragraph).line.value_or(kSingleLine));
 }
 
-std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet,
                                      const velm_wml::WmlParagraph& paragraph) {
-  return whole(own_para_props(sheet, tree, paragraph).space_before);
+  return whole(own_para_props(sheet, paragraph).space_before);
 }
 
-std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet,
                                     const velm_wml::WmlParagraph& paragraph) {
-  return whole(own_para_props(sheet, tree, paragraph).space_after);
+  return whole(own_para_props(sheet, paragraph).space_after);
 }
 
-std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                              const velm_wml::WmlParagraph& paragraph, SpaceSide side) {
-  return side == SpaceSide::Before ? para_space_before_value(sheet, tree, paragraph)
-                                   : para_space_after_value(sheet, tree, paragraph);
+std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph,
+                              SpaceSide side) {
+  return side == SpaceSide::Before ? para_space_before_value(sheet, paragraph)
+                                   : para_space_after_value(sheet, paragraph);
 }
 
-std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet,
                                    const velm_wml::WmlParagraph& paragraph) {
-  const velm_style::ResolvedPPr ppr = own_para_props(sheet, tree, paragraph);
+  const velm_style::ResolvedPPr ppr = own_para_props(sheet, paragraph);
   return whole(ppr.ind_first_line - ppr.ind_hanging);
 }
 
-std::int32_t para_left_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                             const velm_wml::WmlParagraph& paragraph) {
-  return whole(own_para_props(sheet, tree, paragraph).ind_left);
+std::int32_t para_left_value(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph) {
+  return whole(own_para_props(sheet, paragraph).ind_left);
 }
 
 }  // namespace velm_layout

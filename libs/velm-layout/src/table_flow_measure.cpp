@@ -33,7 +33,7 @@ std::size_t column_count(const std::vector<velm_layout::TableRowModel>& rows) {
 
 void measure_paragraph(const TableFlowEnv& env, const velm_wml::WmlParagraph& paragraph,
                        velm_layout::ColumnContentWidths& column) {
-  const auto items = env.paragraphs.paragraph_inline_items(env.tree, paragraph);
+  const auto items = env.paragraphs.paragraph_inline_items(paragraph);
   float line = 0;
   const auto unbreakable = [&](float width) {
     line += width;

@@ -32,9 +32,8 @@ float inset_twips(std::int64_t emu) { return std::max(emu_to_twips(emu), 0.0f); 
 // The width of a paragraph laid out without breaking: its widest line.
 // Nothing when it has no inline content at all.
 std::optional<float> natural_width(LayoutContext& ctx, CellParagraphFlow& flow,
-                                   const velm_xmltree::XmlTree& tree,
                                    const velm_wml::WmlParagraph& paragraph) {
-  const std::vector<InlineItem> items = flow.paragraph_inline_items(tree, paragraph);
+  const std::vector<InlineItem> items = flow.paragraph_inline_items(paragraph);
   if (items.empty()) return std::nullopt;
   float widest = 0;
   float line = 0;
@@ -101,7 +100,7 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
     if (const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block)) {
       float width = base_width;
       if (!body.wrap) {
-        const std::optional<float> natural = natural_width(ctx, flow, tree, *paragraph);
+        const std::optional<float> natural = natural_width(ctx, flow, *paragraph);
         width = natural ? std::max(*natural * kNaturalScale + kNaturalExtra, base_width)
                         : std::max(iw, kEmptyBlockWidth);
       }

@@ -69,11 +69,10 @@ void check_page(FileState& state) {
 
 void lay_out_paragraph(FileState& state, const velm_wml::WmlParagraph& paragraph, float column_width) {
   ++state.paragraphs;
-  const ResolvedParaProps props =
-      resolve_para_props(state.numbering.state, state.sheet, state.tree, paragraph);
+  const ResolvedParaProps props = resolve_para_props(state.numbering.state, state.sheet, paragraph);
   std::optional<std::string_view> style_id;
   if (props.style_id) style_id = *props.style_id;
-  const RunProps mark = resolve_mark_run_props(state.sheet, state.tree, paragraph, style_id);
+  const RunProps mark = resolve_mark_run_props(state.sheet, paragraph, style_id);
   const velm_style::ResolvedPPr& ppr = props.ppr;
   const float left = std::clamp(ppr.ind_left, 0.0f, std::max(column_width - kMinLineWidth, 0.0f));
   const float width = std::max(column_width - left - std::max(ppr.ind_right, 0.0f), kMinLineWidth);
@@ -83,7 +82,7 @@ void lay_out_paragraph(FileState& state, const velm_wml::WmlParagraph& paragraph
   if (props.level_applied) {
     if (auto label = list_label_for_paragraph(state.numbering.defs, state.counters, ppr)) {
       std::optional<velm_wml::WmlRPr> mark_rpr;
-      if (paragraph.ppr) mark_rpr = velm_wml::paragraph_mark_rpr(*paragraph.ppr, state.tree);
+      if (paragraph.ppr) mark_rpr = velm_wml::paragraph_mark_rpr(*paragraph.ppr);
       const LabelInputs inputs = label_inputs(*label, ppr, mark, mark_rpr, state.default_tab_stop);
       if (auto run = build_label_run(state.fonts, inputs)) {
         ++state.labels;
@@ -95,7 +94,7 @@ void lay_out_paragraph(FileState& state, const velm_wml::WmlParagraph& paragraph
     }
   }
 
-  const InlineOutputs items = paragraph_inline_items(state.sheet, state.tree, style_id, paragraph);
+  const InlineOutputs items = paragraph_inline_items(state.sheet, style_id, paragraph);
   const std::vector<TabStop> tabs = layout_tab_stops(ppr.tabs);
   const LineSpacing spacing = line_spacing_of(ppr);
   LineFrame frame;

@@ -116,7 +116,7 @@ TEST(ListLabels, MarkFormattingReachesTheLabel) {
   const auto doc = layout_test::load_document(
       R"(<w:p><w:pPr><w:rPr><w:color w:val="00FF00"/><w:highlight w:val="yellow"/></w:rPr></w:pPr></w:p>)",
       "", kNumbering);
-  const auto mark_rpr = velm_wml::paragraph_mark_rpr(*doc->paragraph().ppr, doc->tree);
+  const auto mark_rpr = velm_wml::paragraph_mark_rpr(*doc->paragraph().ppr);
   ASSERT_TRUE(mark_rpr);
   velm_numbering::ListCounters counters;
   velm_style::ResolvedPPr ppr = listed(3, 0);

@@ -45,14 +45,19 @@ TEST(LineRule, TheRuleIsReadOnceAndOnlyAPositiveExactLineIsExact) {
   const struct {
     std::optional<float> line;
     std::optional<std::string> rule;
-    LineRule kind;
+    std::optional<velm_wml::LineRule> kind;  // none: a word the model does not know
     bool exact;
   } cases[] = {
-      {360, std::nullopt, LineRule::Auto, false},      {360, "auto", LineRule::Auto, false},
-      {300, "exact", LineRule::Exact, true},           {0, "exact", LineRule::Exact, false},
-      {-20, "exact", LineRule::Exact, false},          {nan, "exact", LineRule::Exact, false},
-      {std::nullopt, "exact", LineRule::Exact, false}, {300, "atLeast", LineRule::AtLeast, false},
-      {300, "Exact", LineRule::Unknown, false},        {300, "multiple", LineRule::Unknown, false},
+      {360, std::nullopt, velm_wml::LineRule::Auto, false},
+      {360, "auto", velm_wml::LineRule::Auto, false},
+      {300, "exact", velm_wml::LineRule::Exact, true},
+      {0, "exact", velm_wml::LineRule::Exact, false},
+      {-20, "exact", velm_wml::LineRule::Exact, false},
+      {nan, "exact", velm_wml::LineRule::Exact, false},
+      {std::nullopt, "exact", velm_wml::LineRule::Exact, false},
+      {300, "atLeast", velm_wml::LineRule::AtLeast, false},
+      {300, "Exact", std::nullopt, false},
+      {300, "multiple", std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.line.value_or(-1) << " " << c.rule.value_or("-"));
@@ -61,7 +66,7 @@ TEST(LineRule, TheRuleIsReadOnceAndOnlyAPositiveExactLineIsExact) {
     EXPECT_EQ(spacing.rule, c.rule);
     EXPECT_EQ(exact_line(spacing), c.exact);
   }
-  EXPECT_EQ(LineSpacing{}.kind, LineRule::Auto);
+  EXPECT_EQ(LineSpacing{}.kind, velm_wml::LineRule::Auto);
 }
 
 // A capital letter's exact line holds at least the letter; its other rules,
@@ -114,16 +119,14 @@ TEST(ParaProps, ListLevelIndentationTakesPartAndLengthsStayFinite) {
       R"(<w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0"><w:start w:val="1"/><w:numFmt w:val="decimal"/>
            <w:lvlText w:val="%1."/><w:pPr><w:ind w:left="720" w:hanging="360"/></w:pPr></w:lvl></w:abstractNum>
          <w:num w:numId="1"><w:abstractNumId w:val="0"/></w:num>)");
-  const ResolvedParaProps listed =
-      resolve_para_props(doc->numbering.state, doc->sheet, doc->tree, doc->paragraph(0));
+  const ResolvedParaProps listed = resolve_para_props(doc->numbering.state, doc->sheet, doc->paragraph(0));
   EXPECT_TRUE(listed.level_applied);
   EXPECT_EQ(listed.ppr.ind_left, 720.0f);
   EXPECT_EQ(listed.ppr.ind_hanging, 360.0f);
   const LineSpacing spacing = line_spacing_of(listed.ppr);
   EXPECT_EQ(spacing.line, 360.0f);
   EXPECT_EQ(spacing.rule, "auto");
-  const ResolvedParaProps plain =
-      resolve_para_props(doc->numbering.state, doc->sheet, doc->tree, doc->paragraph(1));
+  const ResolvedParaProps plain = resolve_para_props(doc->numbering.state, doc->sheet, doc->paragraph(1));
   EXPECT_FALSE(plain.level_applied);
   EXPECT_EQ(plain.ppr.ind_left, 100.0f);
 

@@ -31,7 +31,7 @@ TEST(RunProps, VerticalAlignmentScalesAndShifts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rpr);
     const auto doc = load_document(run_with(c.rpr));
-    const RunProps props = resolve_run_props(doc->sheet, doc->tree, std::nullopt, doc->run());
+    const RunProps props = resolve_run_props(doc->sheet, std::nullopt, doc->run());
     EXPECT_EQ(props.render_size, c.render);
     EXPECT_EQ(props.baseline_shift, c.shift);
     EXPECT_EQ(props.nominal_size, c.nominal);
@@ -57,19 +57,19 @@ TEST(RunProps, BackgroundUnderlineColourAndFonts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rpr);
     const auto doc = load_document(run_with(c.rpr));
-    const RunProps props = resolve_run_props(doc->sheet, doc->tree, std::nullopt, doc->run());
+    const RunProps props = resolve_run_props(doc->sheet, std::nullopt, doc->run());
     EXPECT_EQ(props.highlight, c.highlight);
     EXPECT_EQ(props.underline, c.underline);
     EXPECT_EQ(props.color, c.colour);
   }
   const auto plain = load_document(run_with(""));
-  const RunProps props = resolve_run_props(plain->sheet, plain->tree, std::nullopt, plain->run());
+  const RunProps props = resolve_run_props(plain->sheet, std::nullopt, plain->run());
   EXPECT_EQ(props.family, "Times New Roman");
   EXPECT_EQ(props.east_asian_family, std::nullopt);
   EXPECT_EQ(props.script, ScriptClass::Other);
   const auto named = load_document(run_with(
       R"(<w:rFonts w:ascii="Carlito" w:eastAsia="SimSun"/><w:spacing w:val="-15"/><w:w w:val="150"/>)"));
-  const RunProps fonts = resolve_run_props(named->sheet, named->tree, std::nullopt, named->run());
+  const RunProps fonts = resolve_run_props(named->sheet, std::nullopt, named->run());
   EXPECT_EQ(fonts.family, "Carlito");
   EXPECT_EQ(fonts.east_asian_family, "SimSun");
   EXPECT_EQ(fonts.char_spacing, -15);
@@ -94,8 +94,8 @@ TEST(RunProps, DirectTogglesReplaceStyledOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.run);
     const auto doc = load_document(run_with(c.run), kBoldStyles);
-    EXPECT_EQ(resolve_run_props(doc->sheet, doc->tree, "Strong", doc->run()).bold, c.bold);
-    EXPECT_EQ(resolve_run_facts(doc->sheet, doc->tree, "Strong", doc->run()).bold, c.bold);
+    EXPECT_EQ(resolve_run_props(doc->sheet, "Strong", doc->run()).bold, c.bold);
+    EXPECT_EQ(resolve_run_facts(doc->sheet, "Strong", doc->run()).bold, c.bold);
   }
 }
 
@@ -103,12 +103,12 @@ TEST(RunProps, ParagraphMarkFormatting) {
   {
     // Only an empty run with properties: the mark takes them.
     const auto doc = load_document(R"(<w:p><w:r><w:rPr><w:b/></w:rPr></w:r></w:p>)");
-    EXPECT_TRUE(resolve_mark_run_props(doc->sheet, doc->tree, doc->paragraph(), std::nullopt).bold);
+    EXPECT_TRUE(resolve_mark_run_props(doc->sheet, doc->paragraph(), std::nullopt).bold);
   }
   {
     // A run with text: the paragraph style alone.
     const auto doc = load_document(R"(<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p>)");
-    EXPECT_FALSE(resolve_mark_run_props(doc->sheet, doc->tree, doc->paragraph(), std::nullopt).bold);
+    EXPECT_FALSE(resolve_mark_run_props(doc->sheet, doc->paragraph(), std::nullopt).bold);
   }
   {
     // The mark's own size and font replace the drawn size and family; the
@@ -116,7 +116,7 @@ TEST(RunProps, ParagraphMarkFormatting) {
     const auto doc = load_document(
         R"(<w:p><w:pPr><w:pStyle w:val="Strong"/><w:rPr><w:rFonts w:ascii="Caladea"/><w:sz w:val="40"/></w:rPr></w:pPr></w:p>)",
         kBoldStyles);
-    const RunProps mark = resolve_mark_run_props(doc->sheet, doc->tree, doc->paragraph(), "Strong");
+    const RunProps mark = resolve_mark_run_props(doc->sheet, doc->paragraph(), "Strong");
     EXPECT_EQ(mark.render_size, 40u);
     EXPECT_EQ(mark.nominal_size, 30u);
     EXPECT_EQ(mark.family, "Caladea");
@@ -138,10 +138,10 @@ TEST(RunFacts, ResolvedFacts) {
   expected.font = "Carlito";
   expected.color = "auto";
   expected.shd_fill = "FFEE00";
-  EXPECT_EQ(resolve_run_facts(doc->sheet, doc->tree, std::nullopt, doc->run()), expected);
-  EXPECT_EQ((RunFactsLookup{doc->sheet, doc->tree})(std::nullopt, doc->run()), expected);
+  EXPECT_EQ(resolve_run_facts(doc->sheet, std::nullopt, doc->run()), expected);
+  EXPECT_EQ((RunFactsLookup{doc->sheet})(std::nullopt, doc->run()), expected);
   const auto bare = load_document(run_with(R"(<w:shd w:val="clear" w:fill="Auto"/>)"));
-  const RunFacts facts = resolve_run_facts(bare->sheet, bare->tree, std::nullopt, bare->run());
+  const RunFacts facts = resolve_run_facts(bare->sheet, std::nullopt, bare->run());
   EXPECT_EQ(facts.sz_half_pt, std::nullopt);
   EXPECT_EQ(facts.font, std::nullopt);
   EXPECT_EQ(facts.shd_fill, std::nullopt);
@@ -151,15 +151,15 @@ TEST(ParagraphValues, RoundedFromTheParagraphAndItsStyles) {
   const auto doc = load_document(
       R"(<w:p/><w:p><w:pPr><w:spacing w:before="100.5" w:after="30" w:line="276.5" w:lineRule="auto"/>
          <w:ind w:left="-200" w:hanging="360"/></w:pPr></w:p>)");
-  EXPECT_EQ(para_line_value(doc->sheet, doc->tree, doc->paragraph(0)), 240);
-  EXPECT_EQ(para_first_line_value(doc->sheet, doc->tree, doc->paragraph(0)), 0);
-  EXPECT_EQ(para_line_value(doc->sheet, doc->tree, doc->paragraph(1)), 277);
-  EXPECT_EQ(para_space_before_value(doc->sheet, doc->tree, doc->paragraph(1)), 101);
-  EXPECT_EQ(para_space_after_value(doc->sheet, doc->tree, doc->paragraph(1)), 30);
-  EXPECT_EQ(para_space_value(doc->sheet, doc->tree, doc->paragraph(1), SpaceSide::Before), 101);
-  EXPECT_EQ(para_space_value(doc->sheet, doc->tree, doc->paragraph(1), SpaceSide::After), 30);
-  EXPECT_EQ(para_first_line_value(doc->sheet, doc->tree, doc->paragraph(1)), -360);
-  EXPECT_EQ(para_left_value(doc->sheet, doc->tree, doc->paragraph(1)), -200);
+  EXPECT_EQ(para_line_value(doc->sheet, doc->paragraph(0)), 240);
+  EXPECT_EQ(para_first_line_value(doc->sheet, doc->paragraph(0)), 0);
+  EXPECT_EQ(para_line_value(doc->sheet, doc->paragraph(1)), 277);
+  EXPECT_EQ(para_space_before_value(doc->sheet, doc->paragraph(1)), 101);
+  EXPECT_EQ(para_space_after_value(doc->sheet, doc->paragraph(1)), 30);
+  EXPECT_EQ(para_space_value(doc->sheet, doc->paragraph(1), SpaceSide::Before), 101);
+  EXPECT_EQ(para_space_value(doc->sheet, doc->paragraph(1), SpaceSide::After), 30);
+  EXPECT_EQ(para_first_line_value(doc->sheet, doc->paragraph(1)), -360);
+  EXPECT_EQ(para_left_value(doc->sheet, doc->paragraph(1)), -200);
 }
 
 TEST(ParagraphInlineItems, CheckBoxesTakeTheFirstVisibleRunsSizeAndColour) {
@@ -169,7 +169,7 @@ TEST(ParagraphInlineItems, CheckBoxesTakeTheFirstVisibleRunsSizeAndColour) {
       R"(<w:p><w:r><w:rPr><w:sz w:val="40"/></w:rPr><w:t xml:space="preserve">  </w:t></w:r>)" + box +
       R"(<w:r><w:rPr><w:sz w:val="30"/><w:color w:val="0000FF"/></w:rPr><w:t xml:space="preserve">  x</w:t></w:r>
          <w:r><w:tab/><w:t>a b</w:t><w:br/><w:br w:type="page"/></w:r></w:p>)");
-  const InlineOutputs out = paragraph_inline_items(doc->sheet, doc->tree, std::nullopt, doc->paragraph());
+  const InlineOutputs out = paragraph_inline_items(doc->sheet, std::nullopt, doc->paragraph());
   std::vector<std::uint8_t> kinds;
   const InlineCheckBox* check = nullptr;
   for (const InlineItem& item : out.items) {

@@ -107,7 +107,7 @@ class StandInFlow : public velm_layout::CellParagraphFlow {
   }
 
   std::vector<velm_layout::InlineItem> paragraph_inline_items(
-      const velm_xmltree::XmlTree&, const velm_wml::WmlParagraph& paragraph) override {
+      const velm_wml::WmlParagraph& paragraph) override {
     for (const auto& [node, list] : items) {
       if (node == paragraph.node) return list;
     }

@@ -8,6 +8,7 @@
 #include <velm_base/number.hpp>
 #include <velm_base/overloaded.hpp>
 #include <velm_dml/theme.hpp>
+#include <velm_wml/kept_values.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
@@ -184,7 +185,7 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr) {
   return result;
 }
 
-DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlParagraph& paragraph) {
+DirectParaProps parse_paragraph_props(const velm_wml::WmlParagraph& paragraph) {
   DirectParaProps result;
   if (!paragraph.ppr) return result;
   const velm_wml::WmlPPr& ppr = *paragraph.ppr;
@@ -203,14 +204,19 @@ DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlPa
     if (ppr.numPr->ilvl) layer.ilvl = typed_num_value(*ppr.numPr->ilvl, 8u);
   }
   // Children the record keeps as written (repeated or unusual elements), as
-  // the model reads them by name, override the typed values; their `jc` is
+  // the model read them by name, override the typed values; their `jc` is
   // the record's already.
-  for (const auto& kept : ppr.kept) {
-    const auto value = velm_wml::read_ppr_child(tree, kept.node);
-    if (!value || std::holds_alternative<velm_wml::WmlJc>(*value) ||
-        std::holds_alternative<velm_wml::PprStyleRef>(*value))
-      continue;
-    apply_ppr_value(*value, layer);
+  velm_wml::for_each_kept_value(ppr, [&](const velm_wml::PprChildValue& value) {
+    if (std::holds_alternative<velm_wml::WmlJc>(value) ||
+        std::holds_alternative<velm_wml::PprStyleRef>(value))
+      return;
+    apply_ppr_value(value, layer);
+  });
+  // The frame the record keeps (the last `framePr`), while it keeps it.
+  if (ppr.framePr && std::ranges::any_of(ppr.kept, [&](const velm_wml::KeptChild& kept) {
+        return kept.node == ppr.framePr->node;
+      })) {
+    layer.drop_cap = drop_cap_from_val(ppr.framePr->dropCap);
   }
   return result;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Small readers shared by the property, style and settings readers: child
-// element walks by local name and the strict number readings they accept.
+// Small readers shared by the property, style and settings readers: the
+// strict number readings they accept.
 
 #include <cmath>
 #include <cstdint>
@@ -15,8 +15,6 @@
 #include <velm_xmltree/tree.hpp>
 
 namespace velm_style::detail {
-
-using velm_wml::for_each_child_element;
 
 // A measure's bare number (no white space around it) as a finite 32-bit
 // float within [minimum, maximum].

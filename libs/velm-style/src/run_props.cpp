@@ -7,6 +7,7 @@
 #include <velm_base/number.hpp>
 #include <velm_base/overloaded.hpp>
 #include <velm_dml/theme.hpp>
+#include <velm_wml/kept_values.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
@@ -123,7 +124,7 @@ DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr) {
   return result;
 }
 
-DirectRunProps parse_run_props(const XmlTree& tree, const velm_wml::WmlRun& run) {
+DirectRunProps parse_run_props(const velm_wml::WmlRun& run) {
   DirectRunProps result;
   if (!run.rpr) return result;
   const velm_wml::WmlRPr& rpr = *run.rpr;
@@ -143,11 +144,9 @@ DirectRunProps parse_run_props(const XmlTree& tree, const velm_wml::WmlRun& run)
   layer.highlight = rpr.highlight;
   if (rpr.shd) layer.shd_fill = rpr.shd->fill;
   if (rpr.sz) layer.sz = size_from_text(*rpr.sz);
-  // Children the record keeps as written, as the model reads them by name.
-  for (const auto& kept : rpr.kept) {
-    if (const auto value = velm_wml::read_rpr_child(tree, kept.node))
-      apply_rpr_value(*value, layer, &result.style_id);
-  }
+  // Children the record keeps as written, as the model read them by name.
+  velm_wml::for_each_kept_value(
+      rpr, [&](const velm_wml::RprChildValue& value) { apply_rpr_value(value, layer, &result.style_id); });
   return result;
 }
 

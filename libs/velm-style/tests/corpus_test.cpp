@@ -40,10 +40,10 @@ void check_style_id(const StyleSheet& sheet, std::optional<std::string_view> giv
   EXPECT_LE(chain.size(), sheet.styles.size()) << where;
 }
 
-void check_paragraph(const StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                     const velm_wml::WmlParagraph& paragraph, const std::string& where, Counts& counts) {
+void check_paragraph(const StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph,
+                     const std::string& where, Counts& counts) {
   ++counts.paragraphs;
-  const auto props = parse_paragraph_props(tree, paragraph);
+  const auto props = parse_paragraph_props(paragraph);
   check_style_id(sheet, props.style_id, where, counts);
   const auto resolved = resolve_ppr(sheet, props.style_id, nullptr, &props.layer);
   EXPECT_TRUE(std::ranges::is_sorted(resolved.tabs, {}, &TabStopDef::pos)) << where;
@@ -51,7 +51,7 @@ void check_paragraph(const StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
     const auto* run = std::get_if<velm_wml::WmlRun>(&item);
     if (!run) continue;
     ++counts.runs;
-    const auto run_props = parse_run_props(tree, *run);
+    const auto run_props = parse_run_props(*run);
     const auto style = resolve_style(sheet, props.style_id, run_props.style_id);
     if (style.sz) {
       EXPECT_GE(*style.sz, kMinFontHalfPoints) << where;
@@ -65,7 +65,7 @@ void check_blocks(const StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
                   const std::string& where, Counts& counts) {
   for (const auto& [position, block] : blocks) {
     if (const auto* paragraph = std::get_if<velm_wml::WmlParagraph>(&block)) {
-      check_paragraph(sheet, tree, *paragraph, where, counts);
+      check_paragraph(sheet, *paragraph, where, counts);
     } else if (const auto* table = std::get_if<velm_wml::WmlTable>(&block)) {
       for (const auto& [row_position, row] : table->rows) {
         for (const auto& [cell_position, cell] : row.cells)

@@ -94,7 +94,7 @@ TEST(ParaProps, FrameDropCapReadsAsACapitalLetter) {
   const auto loaded = load_paragraph(
       R"(<w:p><w:pPr><w:framePr w:dropCap="drop" w:lines="3"/><w:spacing w:line="600" w:lineRule="exact"/>)"
       R"(</w:pPr><w:r><w:t>D</w:t></w:r></w:p>)");
-  EXPECT_EQ(parse_paragraph_props(loaded->tree, loaded->paragraph()).layer.drop_cap, DropCap::Drop);
+  EXPECT_EQ(parse_paragraph_props(loaded->paragraph()).layer.drop_cap, DropCap::Drop);
 }
 
 TEST(ParaProps, TabsKeepClearEntriesAndDropIncompleteOnes) {
@@ -176,7 +176,7 @@ TEST(ParaProps, BodyParagraphTypedNumberingIsCapped) {
         load_paragraph(std::string(R"(<w:p><w:pPr><w:numPr><w:ilvl w:val=")") + c.ilvl +
                        R"("/><w:numId w:val=")" + c.num_id + R"("/></w:numPr></w:pPr></w:p>)");
     ASSERT_TRUE(loaded->paragraph().ppr && loaded->paragraph().ppr->numPr) << c.num_id;
-    const auto props = parse_paragraph_props(loaded->tree, loaded->paragraph());
+    const auto props = parse_paragraph_props(loaded->paragraph());
     EXPECT_EQ(props.layer.num_id, c.expected_num_id) << c.num_id;
     EXPECT_EQ(props.layer.ilvl, c.expected_ilvl) << c.ilvl;
   }
@@ -190,7 +190,7 @@ TEST(ParaProps, BodyParagraphVerbatimChildrenOverrideTyped) {
       R"(<w:tabs><w:tab w:val="left" w:pos="720"/></w:tabs><w:spacing w:before="100" w:line="240" w:lineRule="auto"/>)"
       R"(<w:ind w:left="360" w:firstLine="-5"/><w:jc w:val="center"/><w:keepNext/><w:widowControl w:val="0"/>)"
       R"(<w:tabs><w:tab w:val="center" w:pos="1440"/></w:tabs><w:ind w:left="720"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>)");
-  const auto props = parse_paragraph_props(loaded->tree, loaded->paragraph());
+  const auto props = parse_paragraph_props(loaded->paragraph());
   EXPECT_EQ(props.style_id, "Heading1");
   EXPECT_EQ(props.layer.num_id, 4);
   EXPECT_EQ(props.layer.ilvl, 12);
@@ -210,13 +210,13 @@ TEST(ParaProps, BodyParagraphVerbatimChildrenOverrideTyped) {
 TEST(ParaProps, BodyParagraphBordersAndNoProperties) {
   const auto loaded = load_paragraph(
       R"(<w:p><w:pPr><w:pBdr><w:top w:val="single" w:sz="8" w:color="00FF00"/><w:between w:val="nil"/></w:pBdr></w:pPr></w:p>)");
-  const auto props = parse_paragraph_props(loaded->tree, loaded->paragraph());
+  const auto props = parse_paragraph_props(loaded->paragraph());
   ASSERT_TRUE(props.layer.borders);
   EXPECT_EQ(*props.layer.borders->top, (BorderSpec{"00FF00", 20.0f, 0.0f, BorderStyle::Single}));
   EXPECT_EQ(props.layer.borders->between->style, BorderStyle::None);
 
   const auto bare = load_paragraph("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
-  const auto empty = parse_paragraph_props(bare->tree, bare->paragraph());
+  const auto empty = parse_paragraph_props(bare->paragraph());
   EXPECT_EQ(empty.layer, PPrLayer{});
   EXPECT_FALSE(empty.style_id);
 }

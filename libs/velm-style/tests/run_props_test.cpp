@@ -109,7 +109,7 @@ TEST(RunProps, BodyRunTypedThenVerbatim) {
       R"(<w:p><w:r><w:rPr><w:rStyle w:val="Strong"/><w:rFonts w:ascii="Arial" w:asciiTheme="minorHAnsi"/>)"
       R"(<w:b w:val="0"/><w:i/><w:spacing w:val="20"/><w:w w:val="150"/><w:sz w:val="abc"/><w:u/>)"
       R"(<w:shd w:val="clear" w:fill="CCCCCC"/><w:color w:val="112233"/><w:color w:val="445566"/></w:rPr><w:t>x</w:t></w:r></w:p>)");
-  const auto props = parse_run_props(loaded->tree, loaded->first_run());
+  const auto props = parse_run_props(loaded->first_run());
   EXPECT_EQ(props.style_id, "Strong");
   EXPECT_EQ(props.layer.ascii, "Arial");
   EXPECT_EQ(props.layer.ascii_theme, "minorHAnsi");
@@ -123,7 +123,7 @@ TEST(RunProps, BodyRunTypedThenVerbatim) {
   EXPECT_EQ(props.layer.color, "445566");  // the repeated element is kept verbatim and wins
 
   const auto bare = load_paragraph("<w:p><w:r><w:t>x</w:t></w:r></w:p>");
-  const auto empty = parse_run_props(bare->tree, bare->first_run());
+  const auto empty = parse_run_props(bare->first_run());
   EXPECT_EQ(empty.layer, RPrLayer{});
   EXPECT_FALSE(empty.style_id);
 }

@@ -3,6 +3,7 @@
 
 #include <velm_base/number.hpp>
 
+#include <velm_wml/kept_values.hpp>
 #include <velm_wml/serialize.hpp>
 
 #include "child_fields.hpp"
@@ -117,40 +118,9 @@ std::span<const ChildField<WmlRPr, RPrKind>> rpr_fields() {
 }  // namespace detail
 
 WmlRPr read_rpr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
-  return detail::read_record(ctx, node, std::move(rest), detail::rpr_fields());
-}
-
-namespace {
-
-std::uint32_t size_from_text(std::string_view text) {
-  const auto value = velm_base::parse_unsigned<std::uint32_t>(text).value_or(1);
-  return std::clamp<std::uint32_t>(value, 1, 3276);
-}
-
-}  // namespace
-
-RprFontSize rpr_font_and_size(const XmlTree& tree, const WmlRPr& rpr) {
-  RprFontSize result;
-  if (rpr.sz) {
-    result.size_set = true;
-    result.size = size_from_text(*rpr.sz);
-  }
-  if (rpr.rFonts && rpr.rFonts->ascii) result.font = rpr.rFonts->ascii;
-  for (const auto& kept : rpr.kept) {
-    if (!detail::is_node(tree, kept.node)) continue;
-    auto view = xt::element_view(tree, kept.node);
-    if (!view) continue;
-    const auto local = xt::element_local_name(*view);
-    if (local == "rFonts") {
-      if (auto ascii = xt::attr_value(*view, "ascii")) result.font = std::move(ascii);
-    } else if (local == "sz") {
-      if (auto val = xt::attr_value(*view, "val")) {
-        result.size_set = true;
-        result.size = size_from_text(*val);
-      }
-    }
-  }
-  return result;
+  WmlRPr rpr = detail::read_record(ctx, node, std::move(rest), detail::rpr_fields());
+  rpr.kept_values = read_kept_rpr_values(*ctx.tree, rpr.kept);
+  return rpr;
 }
 
 std::optional<Rgba> highlight_rgb(std::string_view name) {
@@ -354,23 +324,8 @@ WmlPPr read_ppr(WmlReader& ctx, NodeId node, ResolvedElement rest) {
       ppr.framePr = WmlFramePr{xt::attr_value(*view, "dropCap"), kept.node};
     }
   }
+  ppr.kept_values = read_kept_ppr_values(*ctx.tree, ppr.kept);
   return ppr;
-}
-
-std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree) {
-  if (ppr.rPr) return ppr.rPr;
-  for (const auto& kept : ppr.kept) {
-    auto local = detail::element_local(tree, kept.node);
-    if (!local || *local != "rPr") continue;
-    WmlRPr rpr;
-    rpr.node = kept.node;
-    std::uint32_t index = 0;
-    for (const auto& child : children_of(tree, kept.node)) {
-      if (const auto element = child_element(child)) rpr.kept.push_back({index++, *element});
-    }
-    return rpr;
-  }
-  return std::nullopt;
 }
 
 }  // namespace velm_wml

@@ -69,7 +69,7 @@ TEST(WmlRunProperties, TypedOrKept) {
   EXPECT_FALSE(rpr.vertAlign);
   EXPECT_EQ(rpr.order.size(), 4u);  // b, i, sz, shd
   EXPECT_EQ(rpr.kept.size(), 10u);
-  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, rpr).size, 1u);
+  EXPECT_EQ(rpr_font_and_size(rpr).size, 1u);
 }
 
 TEST(WmlRunProperties, WrittenBackInPlace) {
@@ -156,7 +156,7 @@ TEST(WmlRunProperties, FontAndSize) {
   };
   for (const auto& c : cases) {
     auto f = rpr_of(c.source);
-    const auto result = rpr_font_and_size(f.loaded.tree, f.rpr);
+    const auto result = rpr_font_and_size(f.rpr);
     EXPECT_EQ(result.size_set, c.size_set) << c.source;
     if (c.size_set) {
       EXPECT_EQ(result.size, c.size) << c.source;
@@ -271,17 +271,62 @@ TEST(WmlParagraphProperties, CanonicalInsertion) {
 TEST(WmlParagraphProperties, MarkRunPropertiesFromAKeptElement) {
   auto f = ppr_of("<w:pPr><w:rPr w:x=\"1\"><w:b/> <w:sz w:val=\"30\"/></w:rPr></w:pPr>");
   ASSERT_TRUE(f.ppr.rPr);  // typed: the reader keeps what it does not understand
-  auto mark = paragraph_mark_rpr(f.ppr, f.loaded.tree);
+  auto mark = paragraph_mark_rpr(f.ppr);
   ASSERT_TRUE(mark);
-  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, *mark).size, 30u);
+  EXPECT_EQ(rpr_font_and_size(*mark).size, 30u);
 
-  f.ppr.kept.push_back({9, f.ppr.rPr->node});
-  f.ppr.rPr.reset();
-  mark = paragraph_mark_rpr(f.ppr, f.loaded.tree);
+  // An `rPr` outside the main namespace is kept; its children are read
+  // where the paragraph enters the model.
+  f = ppr_of("<w:pPr><x:rPr xmlns:x=\"urn:x\"><w:b/> <w:sz w:val=\"30\"/></x:rPr></w:pPr>");
+  ASSERT_FALSE(f.ppr.rPr);
+  ASSERT_EQ(f.ppr.kept.size(), 1u);
+  mark = paragraph_mark_rpr(f.ppr);
   ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->node, f.ppr.kept[0].node);
   ASSERT_EQ(mark->kept.size(), 2u);
   EXPECT_EQ(mark->kept[1].position, 1u);
-  EXPECT_EQ(rpr_font_and_size(f.loaded.tree, *mark).size, 30u);
+  EXPECT_EQ(rpr_font_and_size(*mark).size, 30u);
+
+  // An edit that takes the kept element away takes its values with it.
+  f.ppr.kept.clear();
+  EXPECT_FALSE(paragraph_mark_rpr(f.ppr));
+}
+
+// The children a record keeps give their values where the paragraph is
+// read, in order, each beside its child; a child the record no longer keeps
+// gives none.
+TEST(WmlParagraphProperties, KeptChildrenValuesAreReadWithTheRecord) {
+  auto f = ppr_of(
+      "<w:pPr><w:spacing w:before=\"1\"/><w:spacing w:before=\"2\"/><w:framePr w:dropCap=\"drop\"/>"
+      "<w:keepNext/><w:widowControl w:val=\"0\"/><w:rPr><w:b/></w:rPr></w:pPr>");
+  ASSERT_TRUE(f.ppr.kept_values);
+  ASSERT_EQ(f.ppr.kept.size(), 4u);  // the second spacing, framePr, keepNext, widowControl
+  ASSERT_TRUE(f.ppr.framePr);
+  EXPECT_EQ(f.ppr.framePr->dropCap, "drop");
+  std::vector<std::string> seen;
+  const auto collect = [&](const PprChildValue& value) {
+    if (const auto* spacing = std::get_if<WmlSpacing>(&value))
+      seen.push_back("spacing " + spacing->before->text());
+    if (const auto* flag = std::get_if<PprSwitchValue>(&value))
+      seen.push_back(std::string("switch ") + (flag->on ? "on" : "off"));
+    if (std::holds_alternative<PprFrame>(value)) seen.push_back("frame");
+  };
+  for_each_kept_value(f.ppr, collect);
+  EXPECT_EQ(seen, (std::vector<std::string>{"spacing 2", "switch off"}));
+
+  f.ppr.kept.erase(f.ppr.kept.begin());
+  seen.clear();
+  for_each_kept_value(f.ppr, collect);
+  EXPECT_EQ(seen, (std::vector<std::string>{"switch off"}));
+
+  auto run = rpr_of(
+      "<w:rPr><w:sz w:val=\"20\"/><w:sz w:val=\"40\"/><x:rFonts xmlns:x=\"urn:x\" x:ascii=\"A\"/></w:rPr>");
+  ASSERT_TRUE(run.rpr.kept_values);
+  EXPECT_EQ(run.rpr.kept_values->children.size(), 2u);
+  EXPECT_EQ(rpr_font_and_size(run.rpr).size, 40u);
+  run.rpr.kept.clear();
+  EXPECT_EQ(rpr_font_and_size(run.rpr).size, 20u);
+  EXPECT_FALSE(rpr_of("<w:rPr><w:b/></w:rPr>").rpr.kept_values);
 }
 
 TEST(WmlSectionProperties, ReadAndWrite) {

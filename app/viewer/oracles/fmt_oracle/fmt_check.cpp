@@ -163,7 +163,7 @@ std::vector<RunFacts> fmt_para_facts(const velm_doc::Doc& doc, const velm_style:
         if (chars == 0) return;
         const std::optional<std::string_view> id =
             style_id ? std::optional<std::string_view>(*style_id) : std::nullopt;
-        const RunFacts one = velm_layout::resolve_run_facts(sheet, doc.xml, id, run);
+        const RunFacts one = velm_layout::resolve_run_facts(sheet, id, run);
         facts.insert(facts.end(), chars, one);
       });
   return facts;
@@ -232,7 +232,7 @@ void fmt_oracle_check_para(velm_doc::Doc& doc, const velm_style::StyleSheet& she
       doc, start, end, [&](const std::optional<std::string>& style_id, const velm_wml::WmlRun& run) {
         const std::optional<std::string_view> id =
             style_id ? std::optional<std::string_view>(*style_id) : std::nullopt;
-        return velm_layout::resolve_run_facts(sheet, doc.xml, id, run);
+        return velm_layout::resolve_run_facts(sheet, id, run);
       });
   if (editable && measure.paras == 0) {
     fmt_oracle_fail(report, fmt::format("{} [{}] marks_in đo được 0 đoạn trên vùng sửa được", path, s.name));

@@ -193,9 +193,9 @@ std::string para_props_debug(const ParaProps& p) {
       "ind_left: {}, "
       "ind_first_line: {}, num_id: {}, ilvl: {}, ind_right: {}, ind_hanging: {} }}",
       optional_debug(p.style_id), static_cast<int>(p.align), optional_debug(p.line),
-      optional_debug(p.line_rule), optional_debug(p.before), optional_debug(p.after), optional_debug(p.left),
-      optional_debug(p.first_line), optional_debug(p.num_id), optional_debug(p.ilvl), optional_debug(p.right),
-      optional_debug(p.hanging));
+      optional_debug(velm_wml::text_of(p.line_rule)), optional_debug(p.before), optional_debug(p.after),
+      optional_debug(p.left), optional_debug(p.first_line), optional_debug(p.num_id), optional_debug(p.ilvl),
+      optional_debug(p.right), optional_debug(p.hanging));
 }
 
 FmtFileReport fmt_oracle_check_file(const std::filesystem::path& root, std::string_view path, bool mutant) {

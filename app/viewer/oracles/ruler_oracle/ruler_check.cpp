@@ -127,9 +127,7 @@ void check_sections(const doc_state::DocState& state, std::string_view file, Rul
 std::optional<velm_style::ParaJustify> alignment(const doc_state::DocState& state, std::size_t para) {
   const velm_wml::WmlParagraph* paragraph = velm_doc::para_at(*state.doc, para);
   if (paragraph == nullptr) return std::nullopt;
-  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, state.doc->xml,
-                                         *paragraph)
-      .ppr.jc;
+  return velm_layout::resolve_para_props(state.ctx.numbering_state, state.ctx.styles, *paragraph).ppr.jc;
 }
 
 // "MarginT(0)": the handle's part of its widget's debug text.

@@ -41,8 +41,7 @@ std::uint32_t run_content_char_len(const velm_wml::WmlRunItem& item);
 std::vector<const velm_wml::WmlRun*> collect_runs(const InlineItems& items);
 
 // The run properties text spliced in at `offset` takes.
-std::optional<velm_wml::WmlRPr> run_props_at_offset(const velm_wml::XmlTree& tree,
-                                                    const velm_wml::WmlParagraph& paragraph,
+std::optional<velm_wml::WmlRPr> run_props_at_offset(const velm_wml::WmlParagraph& paragraph,
                                                     std::uint32_t offset);
 
 // Inserts `text` at `offset`: into the text item there when there is one,

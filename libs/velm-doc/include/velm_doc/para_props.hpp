@@ -17,13 +17,15 @@
 #include <velm_doc/doc.hpp>
 #include <velm_doc/hr_insert.hpp>
 #include <velm_doc/view.hpp>
+#include <velm_wml/props.hpp>
 
 namespace velm_doc {
 
-// One paragraph's direct formatting, attribute texts as stored.
+// One paragraph's direct formatting, attribute texts as stored; the line
+// rule with the meaning the model read.
 struct ParaProps {
-  std::optional<std::string> style_id, line, line_rule, before, after, left, first_line, num_id, ilvl, right,
-      hanging;
+  std::optional<std::string> style_id, line, before, after, left, first_line, num_id, ilvl, right, hanging;
+  std::optional<velm_wml::WmlLineRule> line_rule;
   ParaAlign align = ParaAlign::None;
   friend bool operator==(const ParaProps&, const ParaProps&) = default;
 };

@@ -61,7 +61,7 @@ std::vector<WorkItem> body_work(const Doc& doc, const std::vector<FindHit>& hits
       velm_base::append_utf8(matched, chars[i]);
     WorkItem item{hit, at,
                   keep_case ? velm_find::apply_keep_case(matched, replacement) : std::string(replacement),
-                  run_props_at_offset(doc.xml, paragraph, hit.start + 1)};
+                  run_props_at_offset(paragraph, hit.start + 1)};
     work.push_back(std::move(item));
   }
   return work;

@@ -152,7 +152,7 @@ std::optional<InsertedSpan> split_para_insert_table(Doc& doc, std::size_t para, 
     std::size_t count = 0;
     if (mid) {
       const auto sections = para_sect_ids(doc.xml, moving.front());
-      auto props = run_props_at_offset(doc.xml, moving.front(), offset);
+      auto props = run_props_at_offset(moving.front(), offset);
       auto [first, second] = para_split_runs(std::move(moving.front()), offset, std::move(props));
       strip_sect_props(first, sections);
       slot.paras.push_back(std::move(first));

@@ -44,8 +44,7 @@ class CellParagraphFlow {
                                       std::vector<LineSpan>* spans = nullptr) = 0;
 
   // The paragraph's inline items as line building takes them.
-  virtual std::vector<InlineItem> paragraph_inline_items(const velm_xmltree::XmlTree& tree,
-                                                         const velm_wml::WmlParagraph& paragraph) = 0;
+  virtual std::vector<InlineItem> paragraph_inline_items(const velm_wml::WmlParagraph& paragraph) = 0;
 };
 
 // Paragraph flow in a box over the document's formatting: the paragraph's
@@ -62,8 +61,7 @@ class BoxParagraphFlow final : public CellParagraphFlow {
                               std::vector<LineBox>& lines, velm_numbering::ListCounters& counters,
                               std::vector<LineSpan>* spans = nullptr) override;
 
-  std::vector<InlineItem> paragraph_inline_items(const velm_xmltree::XmlTree& tree,
-                                                 const velm_wml::WmlParagraph& paragraph) override;
+  std::vector<InlineItem> paragraph_inline_items(const velm_wml::WmlParagraph& paragraph) override;
 
  private:
   LayoutContext& ctx_;

@@ -30,23 +30,21 @@ struct ResolvedParaProps {
 // level's indentation. Lengths that are not finite come back finite (NaN
 // as 0, infinities at the largest length a layer accepts).
 ResolvedParaProps resolve_para_props(const velm_numbering::NumberingState& numbering,
-                                     const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+                                     const velm_style::StyleSheet& sheet,
                                      const velm_wml::WmlParagraph& paragraph);
-
-// The rule a line height follows. Names compare exactly: one the rule
-// does not know leaves the natural height.
-enum class LineRule : std::uint8_t { Auto, Exact, AtLeast, Unknown };
 
 // Line spacing as the line rule reads it: the value (twips, or 240ths of
 // the natural height under "auto") when set, and the rule the model read,
-// as `kind` (every line of the paragraph asks for it).
+// as `kind` (every line of the paragraph asks for it). No rule is "auto";
+// a word the model does not know (none as `kind`) leaves the natural
+// height.
 struct LineSpacing {
   LineSpacing() = default;
   LineSpacing(std::optional<float> line_value, std::optional<velm_wml::WmlLineRule> rule_value);
 
   std::optional<float> line;
   std::optional<velm_wml::WmlLineRule> rule;  // the lines' cache compares its text
-  LineRule kind = LineRule::Auto;             // of `rule`; no rule is "auto"
+  std::optional<velm_wml::LineRule> kind = velm_wml::LineRule::Auto;
 };
 
 // The paragraph's line spacing; a capital letter's exact line becomes an

@@ -28,26 +28,25 @@ inline constexpr std::uint32_t kDefaultRunSize = 28;
 
 // The run's own properties over its character style, the paragraph style
 // and the document defaults. Never fails.
-RunProps resolve_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+RunProps resolve_run_props(const velm_style::StyleSheet& sheet,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run);
 
 // The formatting of the paragraph mark (what an empty paragraph is measured
 // with). Never fails.
-RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                                const velm_wml::WmlParagraph& paragraph,
+RunProps resolve_mark_run_props(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph,
                                 std::optional<std::string_view> paragraph_style_id);
 
 // The paragraph's content as inline items, note references and floats, its
 // check boxes drawn in the size and colour of its first run with visible
 // text (or of its mark).
-InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet,
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph);
 
 // The same, recording what the items were cut from in `sources` and, given
 // the paragraph's earlier items in `reuse`, cutting again only what differs
 // (see `collect_inline_items`).
-InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+InlineOutputs paragraph_inline_items(const velm_style::StyleSheet& sheet,
                                      std::optional<std::string_view> paragraph_style_id,
                                      const velm_wml::WmlParagraph& paragraph, ItemSources& sources,
                                      ItemsReuse* reuse);
@@ -62,7 +61,6 @@ std::optional<InlineOutputs> texts_changed_inline_items(const velm_wml::WmlParag
 // items are cut from; none when it holds anything else that makes an output
 // (see `plain_content`).
 std::optional<PlainContent> paragraph_plain_content(const velm_style::StyleSheet& sheet,
-                                                    const velm_xmltree::XmlTree& tree,
                                                     std::optional<std::string_view> paragraph_style_id,
                                                     const velm_wml::WmlParagraph& paragraph);
 
@@ -70,35 +68,32 @@ std::optional<PlainContent> paragraph_plain_content(const velm_style::StyleSheet
 // resolves here.
 using RunFacts = velm_doc::RunFacts;
 
-RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+RunFacts resolve_run_facts(const velm_style::StyleSheet& sheet,
                            std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run);
 
-// `resolve_run_facts` over one borrowed style sheet and document tree, for
-// callers that ask run after run.
+// `resolve_run_facts` over one borrowed style sheet, for callers that ask
+// run after run.
 struct RunFactsLookup {
   const velm_style::StyleSheet& sheet;
-  const velm_xmltree::XmlTree& tree;
   RunFacts operator()(std::optional<std::string_view> paragraph_style_id, const velm_wml::WmlRun& run) const {
-    return resolve_run_facts(sheet, tree, paragraph_style_id, run);
+    return resolve_run_facts(sheet, paragraph_style_id, run);
   }
 };
 
 // Paragraph values for the paragraph commands, from the paragraph's own
 // properties over its styles (list indentation left out), rounded half away
 // from zero and saturated.
-std::int32_t para_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                             const velm_wml::WmlParagraph& paragraph);
-std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+std::int32_t para_line_value(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph);
+std::int32_t para_space_before_value(const velm_style::StyleSheet& sheet,
                                      const velm_wml::WmlParagraph& paragraph);
-std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+std::int32_t para_space_after_value(const velm_style::StyleSheet& sheet,
                                     const velm_wml::WmlParagraph& paragraph);
 // Spacing before or after, by the side asked for.
 enum class SpaceSide : std::uint8_t { Before = 0, After = 1 };
-std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                              const velm_wml::WmlParagraph& paragraph, SpaceSide side);
-std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
+std::int32_t para_space_value(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph,
+                              SpaceSide side);
+std::int32_t para_first_line_value(const velm_style::StyleSheet& sheet,
                                    const velm_wml::WmlParagraph& paragraph);
-std::int32_t para_left_value(const velm_style::StyleSheet& sheet, const velm_xmltree::XmlTree& tree,
-                             const velm_wml::WmlParagraph& paragraph);
+std::int32_t para_left_value(const velm_style::StyleSheet& sheet, const velm_wml::WmlParagraph& paragraph);
 
 }  // namespace velm_layout

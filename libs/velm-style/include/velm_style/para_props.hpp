@@ -96,8 +96,9 @@ PPrLayer ppr_layer_from_values(std::span<const velm_wml::PprChildValue> values);
 PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr);
 
 // The layer of a body paragraph from the model's typed properties, then the
-// `pPr` children the model keeps verbatim (which override the typed values).
-DirectParaProps parse_paragraph_props(const XmlTree& tree, const velm_wml::WmlParagraph& paragraph);
+// values of the `pPr` children the model keeps verbatim (which override the
+// typed values), as the model read them: no XML is read.
+DirectParaProps parse_paragraph_props(const velm_wml::WmlParagraph& paragraph);
 
 // The same for a caller that holds only the paragraph's `pPr` element: the
 // element read as `parse_ppr_element` reads it, plus its `pStyle`.

@@ -75,10 +75,11 @@ RPrLayer rpr_layer_from_values(std::span<const velm_wml::RprChildValue> values);
 // Reads an `rPr` element held only as XML, as `rpr_layer_from_values` does.
 RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr);
 
-// The layer of a body run: the model's typed run properties, then the `rPr`
-// children the model keeps verbatim (which override them, and are the only
-// source of theme fonts, `w` and `spacing`), then `rStyle`.
-DirectRunProps parse_run_props(const XmlTree& tree, const velm_wml::WmlRun& run);
+// The layer of a body run: the model's typed run properties, then the values
+// of the `rPr` children the model keeps verbatim (which override them, and
+// are the only source of theme fonts, `w` and `spacing`), then `rStyle`, as
+// the model read them: no XML is read.
+DirectRunProps parse_run_props(const velm_wml::WmlRun& run);
 
 // The same for a caller that holds only the run's `rPr` element.
 DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr);

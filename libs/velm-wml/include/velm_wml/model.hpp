@@ -26,6 +26,7 @@
 #include <velm_base/heap_optional.hpp>
 #include <velm_dml/drawing.hpp>
 #include <velm_wml/error.hpp>
+#include <velm_wml/kept_values.hpp>
 #include <velm_wml/props.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -579,10 +580,6 @@ std::optional<WmlBorder> take_border(ResolvedElement& rest);
 std::optional<WmlWidth> take_width(ResolvedElement& rest);
 std::optional<WmlShading> take_shading(ResolvedElement& rest);
 
-// The run properties of the paragraph mark, typed or (from a kept `rPr`)
-// as kept children only.
-std::optional<WmlRPr> paragraph_mark_rpr(const WmlPPr& ppr, const XmlTree& tree);
-RprFontSize rpr_font_and_size(const XmlTree& tree, const WmlRPr& rpr);
 std::optional<Rgba> highlight_rgb(std::string_view name);
 
 // Check boxes.

@@ -7,6 +7,7 @@
 // includes this header, not the whole document model.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -221,6 +222,12 @@ struct WmlMargins {
 // ---------------------------------------------------------------------------
 // Run properties
 
+// What readers need of the children a run's or paragraph's properties keep
+// as written, read once where the record enters the model
+// (velm_wml/kept_values.hpp).
+struct WmlKeptRprValues;
+struct WmlKeptPprValues;
+
 struct WmlRFonts {
   std::optional<std::string> ascii, hAnsi, eastAsia, cs, hint;
 };
@@ -247,6 +254,8 @@ struct WmlRPr {
   std::vector<KeptChild> kept;
   ResolvedElement rest;
   NodeId node = kNoNode;
+  // The values of the kept children, none when none gives one.
+  std::shared_ptr<const WmlKeptRprValues> kept_values;
 };
 
 struct RprFontSize {
@@ -429,6 +438,8 @@ struct WmlPPr {
   NodeId node = kNoNode;
   // Read from the last kept `framePr` child, which the writer copies.
   velm_base::HeapOptional<WmlFramePr> framePr;
+  // The values of the kept children, none when none gives one.
+  std::shared_ptr<const WmlKeptPprValues> kept_values;
 };
 
 // The attributes of a border or page-margin element held only as XML, by
