@@ -166,6 +166,11 @@ std::optional<std::uint64_t> move_old_block(PageCursor& cursor, OldTail& tail, L
                           deal_block(cursor, tail, a, b, *dealt, ctx.line_cache, count_checkboxes));
     return dealt->breaks->rows.size();
   }
+  if (const auto dealt = dealt_table(cursor, claim, i, block, a, b, tail, ctx.table_breaks)) {
+    checkboxes.before_move(cursor.lines);
+    checkboxes.after_move(cursor.lines, deal_table(cursor, tail, a, b, *dealt, count_checkboxes));
+    return dealt->rows->rows.size();
+  }
   return std::nullopt;
 }
 
@@ -236,6 +241,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     const auto delta = static_cast<std::int64_t>(blocks[new_end].para_no) - static_cast<std::int64_t>(at);
     ctx.line_cache.shift(at, delta);
     ctx.breaks.shift(at, delta);
+    ctx.table_breaks.shift(at, delta);
   }
   // Paragraph keys grow block by block, so the edited paragraphs are the
   // keys from the first new block's up to the next block's.

@@ -9,6 +9,7 @@
 #include "layout_grid.hpp"
 #include "mark_moves.hpp"
 #include "para_flow.hpp"
+#include "velm_layout/table_flow.hpp"
 
 namespace velm_layout::relayout_detail {
 namespace {
@@ -17,6 +18,64 @@ namespace {
 bool same_page_area(const PageGeometry& a, const PageGeometry& b) {
   return a.top == b.top && a.bottom == b.bottom && a.base_bottom == b.base_bottom &&
          a.reserved == b.reserved && a.carry == b.carry;
+}
+
+// Appends `count` old marks from `first` on to `to_list`, `dy` lower, in
+// room a spare list gives when it has none left.
+template <typename T>
+void lowered_into(std::vector<T>& to_list, const std::vector<T>& from_list, std::uint64_t first,
+                  std::uint64_t count, float dy, std::vector<std::vector<T>>& spares,
+                  std::uint64_t placeholders) {
+  room_for(to_list, to_list.size() + count, spares, from_list.size(), placeholders);
+  append_lowered(to_list, from_list, first, count, dy);
+}
+
+// The old cell box `cell`, `dy` lower on page `page`, its keys moved with
+// the paragraphs an edit added (`paras`).
+CellBox moved_cell(CellBox cell, float dy, std::uint64_t page, std::int64_t paras) {
+  cell.y0 += dy;
+  cell.y1 += dy;
+  cell.page = page;
+  // A cell without line boxes has no paragraph keys to move.
+  if (cell.has_lines != 0) {
+    cell.first_para_key = shifted(cell.first_para_key, paras);
+    cell.last_para_key = shifted(cell.last_para_key, paras);
+  }
+  cell.table_key = shifted(cell.table_key, paras);
+  return cell;
+}
+
+// Moves the old line box `line` onto the cursor's lines, `dy` lower on page
+// `page`; 1 when it holds a check box and those are counted.
+std::uint64_t move_line(PageCursor& cursor, LineBox& line, float dy, std::uint64_t page, std::int64_t paras,
+                        bool count_checkboxes) {
+  const std::uint64_t checkbox = count_checkboxes && line_has_checkbox(line) ? 1 : 0;
+  line.top += dy;
+  line.page = page;
+  line.para_key = shifted(line.para_key, paras);
+  cursor.lines.push_back(std::move(line));
+  return checkbox;
+}
+
+// What every move asks of the block (old checkpoints `a` before it, `b`
+// after it) and of the cursor reaching it: neither a section switch before
+// it nor its section's mark, the same page area, no float, border group or
+// page break pending, and the cursor in the state `a` was in but for where
+// it stands (list counters aside).
+bool reached_alike(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index, const BlockLayout& a,
+                   const BlockLayout& b) {
+  const std::uint64_t sections = claim.sections.size();
+  if (cursor.section >= sections) return false;
+  const std::uint64_t last = claim.sections[cursor.section].last_block;
+  if (last == index || (cursor.section + 1 < sections && last < index)) return false;
+  if (cursor.section != a.section || a.section != b.section) return false;
+  if (!same_page_area(cursor.geometry, a.geometry) || !same_page_area(a.geometry, b.geometry)) return false;
+  if (!cursor.floats.empty() || !a.floats.empty() || !b.floats.empty()) return false;
+  if (cursor.border_group || a.border_group || b.border_group) return false;
+  if (cursor.pending_mandatory || a.pending_mandatory || b.pending_mandatory) return false;
+  return cursor.prev_style == a.prev_style && cursor.text_left == a.text_left &&
+         cursor.text_width == a.text_width && cursor.placed_footnotes == a.placed_footnotes &&
+         a.placed_footnotes == b.placed_footnotes;
 }
 
 // How far block `index` (old checkpoints `a` before it, `b` after it) can
@@ -36,21 +95,12 @@ std::optional<float> move_offset(const PageCursor& cursor, const HfClaim& claim,
   if (to_next_page && block.kind != BlockKind::Paragraph) return std::nullopt;
   const std::uint64_t spanned = to_next_page ? 1 : 0;
   const PageGeometry& g = cursor.geometry;
-  // Neither a section switch before it nor its section's mark.
-  const std::uint64_t sections = claim.sections.size();
-  if (cursor.section >= sections) return std::nullopt;
-  const std::uint64_t last = claim.sections[cursor.section].last_block;
-  if (last == index || (cursor.section + 1 < sections && last < index)) return std::nullopt;
-  if (cursor.section != a.section || a.section != b.section) return std::nullopt;
+  if (!reached_alike(cursor, claim, index, a, b)) return std::nullopt;
   if (a.n_pages == 0 || b.n_pages != a.n_pages + spanned || a.geometry.page + 1 != a.n_pages ||
       b.geometry.page != a.geometry.page + spanned || cursor.pages.size() != g.page + 1 ||
       a.n_pages - 1 < tail.first_page || b.n_pages - 1 - tail.first_page >= tail.pages.size()) {
     return std::nullopt;
   }
-  if (!same_page_area(g, a.geometry) || !same_page_area(a.geometry, b.geometry)) return std::nullopt;
-  if (!cursor.floats.empty() || !a.floats.empty() || !b.floats.empty()) return std::nullopt;
-  if (cursor.border_group || a.border_group || b.border_group) return std::nullopt;
-  if (cursor.pending_mandatory || a.pending_mandatory || b.pending_mandatory) return std::nullopt;
   const LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   const LayoutPage& to_end = tail.pages[b.n_pages - 1 - tail.first_page];
   if (to_next_page ? (a.n_images != from.images.size() || a.n_shapes != from.shapes.size() ||
@@ -59,12 +109,8 @@ std::optional<float> move_offset(const PageCursor& cursor, const HfClaim& claim,
     return std::nullopt;
   }
   if (block.kind == BlockKind::Paragraph && a.n_cells != b.n_cells) return std::nullopt;
-  if (!(cursor.prev_style == a.prev_style) || cursor.text_left != a.text_left ||
-      cursor.text_width != a.text_width || cursor.placed_footnotes != a.placed_footnotes ||
-      a.placed_footnotes != b.placed_footnotes ||
-      (!(cursor.list_counters == a.list_counters) && !(a.list_counters == b.list_counters))) {
+  if (!(cursor.list_counters == a.list_counters) && !(a.list_counters == b.list_counters))
     return std::nullopt;
-  }
   if (!is_on_layout_grid(g.y) || !is_on_layout_grid(a.geometry.y) || !is_on_layout_grid(b.geometry.y)) {
     return std::nullopt;
   }
@@ -191,13 +237,9 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
     const float dy = top - line.top;
     LayoutPage& to = cursor.pages[g.page];
     const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, g.page);
-    const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t count,
-                               auto& spares, std::uint64_t placeholders) {
-      room_for(to_list, to_list.size() + count, spares, from_list.size(), placeholders);
-      append_lowered(to_list, from_list, first, count, dy);
-    };
-    moved_in(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, tail.spare->glyphs, glyph_placeholders);
-    moved_in(to.rects, from.rects, rect, rows[i].marks.rects, tail.spare->rects, rect_placeholders);
+    lowered_into(to.glyphs, from.glyphs, glyph, rows[i].marks.glyphs, dy, tail.spare->glyphs,
+                 glyph_placeholders);
+    lowered_into(to.rects, from.rects, rect, rows[i].marks.rects, dy, tail.spare->rects, rect_placeholders);
     glyph += rows[i].marks.glyphs;
     rect += rows[i].marks.rects;
     if (count_checkboxes && line_has_checkbox(line)) ++checkbox_lines;
@@ -254,24 +296,16 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   LayoutPage& from = tail.pages[a.n_pages - 1 - tail.first_page];
   LayoutPage& to = cursor.pages.back();
   const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, cursor.pages.size() - 1);
-  const auto moved_in = [dy](auto& to_list, auto& from_list, std::uint64_t first, std::uint64_t end,
-                             auto& spares, std::uint64_t placeholders) {
-    room_for(to_list, to_list.size() + (end - first), spares, from_list.size(), placeholders);
-    append_lowered(to_list, from_list, first, end - first, dy);
-  };
-  moved_in(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs, tail.spare->glyphs, glyph_placeholders);
-  moved_in(to.rects, from.rects, a.n_rects, b.n_rects, tail.spare->rects, rect_placeholders);
+  lowered_into(to.glyphs, from.glyphs, a.n_glyphs, b.n_glyphs - a.n_glyphs, dy, tail.spare->glyphs,
+               glyph_placeholders);
+  lowered_into(to.rects, from.rects, a.n_rects, b.n_rects - a.n_rects, dy, tail.spare->rects,
+               rect_placeholders);
   const std::uint64_t page = cursor.geometry.page;
   // Paragraph keys move with the paragraphs the edit added or took away.
   const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
   std::uint64_t checkbox_lines = 0;
   for (std::uint64_t l = a.n_lines; l < b.n_lines; ++l) {
-    LineBox& line = tail.lines[l - tail.first_line];
-    if (count_checkboxes && line_has_checkbox(line)) ++checkbox_lines;
-    line.top += dy;
-    line.page = page;
-    line.para_key = shifted(line.para_key, paras);
-    cursor.lines.push_back(std::move(line));
+    checkbox_lines += move_line(cursor, tail.lines[l - tail.first_line], dy, page, paras, count_checkboxes);
   }
   for (std::uint64_t m = a.n_markers; m < b.n_markers; ++m) {
     ListMarkerBox& marker = tail.markers[m - tail.first_marker];
@@ -282,17 +316,7 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
     cursor.list_markers.push_back(std::move(marker));
   }
   for (std::uint64_t k = a.n_cells; k < b.n_cells; ++k) {
-    CellBox cell = tail.cells[k - tail.first_cell];
-    cell.y0 += dy;
-    cell.y1 += dy;
-    cell.page = page;
-    // A cell without line boxes has no paragraph keys to move.
-    if (cell.has_lines != 0) {
-      cell.first_para_key = shifted(cell.first_para_key, paras);
-      cell.last_para_key = shifted(cell.last_para_key, paras);
-    }
-    cell.table_key = shifted(cell.table_key, paras);
-    cursor.cell_boxes.push_back(cell);
+    cursor.cell_boxes.push_back(moved_cell(tail.cells[k - tail.first_cell], dy, page, paras));
   }
   cursor.geometry.y = b.geometry.y + dy;
   cursor.prev_style = b.prev_style;
@@ -300,6 +324,129 @@ std::uint64_t move_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   // leaves the cursor's own, which may differ from the old ones when an
   // edit before it added or removed list items.
   if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
+  return checkbox_lines;
+}
+
+std::optional<DealtTable> dealt_table(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
+                                      const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
+                                      const OldTail& tail, const KeptTableBreaks& kept) {
+  if (block.kind != BlockKind::Table || !reached_alike(cursor, claim, index, a, b)) return std::nullopt;
+  const TableBreaks* rows = kept.find(cursor.para_no);
+  if (rows == nullptr || rows->rows.empty()) return std::nullopt;
+  const PageGeometry& g = cursor.geometry;
+  // Rows in the same list counters come out the same; no carried space
+  // makes a later page's area differ from this one's.
+  if (!(cursor.list_counters == a.list_counters) || g.carry != 0 || a.geometry.carry != 0 ||
+      b.geometry.carry != 0) {
+    return std::nullopt;
+  }
+  if (a.n_pages == 0 || a.geometry.page + 1 != a.n_pages || b.geometry.page + 1 != b.n_pages ||
+      b.n_pages < a.n_pages || cursor.pages.size() != g.page + 1 ||
+      a.n_pages - 1 < tail.first_page + tail.released_pages ||
+      b.n_pages - 1 - tail.first_page >= tail.pages.size()) {
+    return std::nullopt;
+  }
+  if (!is_on_layout_grid(g.y) || !is_on_layout_grid(g.top) || a.n_markers != b.n_markers) return std::nullopt;
+  if (a.n_lines < tail.first_line || a.n_lines > b.n_lines ||
+      b.n_lines - tail.first_line > tail.lines.size() || a.n_cells < tail.first_cell ||
+      a.n_cells > b.n_cells || b.n_cells - tail.first_cell > tail.cells.size()) {
+    return std::nullopt;
+  }
+  // No picture or shape in the table: on one page the counts stay, across
+  // pages the first page's end with it and the last page has none before.
+  const LayoutPage& first_page = tail.pages[a.n_pages - 1 - tail.first_page];
+  if (a.n_pages == b.n_pages
+          ? (a.n_images != b.n_images || a.n_shapes != b.n_shapes)
+          : (a.n_images != first_page.images.size() || a.n_shapes != first_page.shapes.size() ||
+             b.n_images != 0 || b.n_shapes != 0)) {
+    return std::nullopt;
+  }
+  DealtTable dealt{rows, {}};
+  dealt.sources.reserve(rows->rows.size());
+  std::uint64_t page = a.n_pages - 1;
+  std::uint64_t glyph = a.n_glyphs;
+  std::uint64_t rect = a.n_rects;
+  std::uint64_t line = a.n_lines;
+  std::uint64_t cell = a.n_cells;
+  for (const TableRowBreak& row : rows->rows) {
+    if (row.images != 0 || row.shapes != 0 || row.cells == 0 || !is_on_layout_grid(row.height) ||
+        cell + row.cells > b.n_cells || line + row.lines > b.n_lines) {
+      return std::nullopt;
+    }
+    const CellBox& first_cell = tail.cells[cell - tail.first_cell];
+    if (first_cell.page != page) {
+      // The rows before ended their page's marks; this one began the next.
+      const LayoutPage& left = tail.pages[page - tail.first_page];
+      if (first_cell.page != page + 1 || page + 1 >= b.n_pages || glyph != left.glyphs.size() ||
+          rect != left.rects.size()) {
+        return std::nullopt;
+      }
+      page = first_cell.page;
+      glyph = 0;
+      rect = 0;
+    }
+    const LayoutPage& on = tail.pages[page - tail.first_page];
+    if (glyph + row.glyphs > on.glyphs.size() || rect + row.rects > on.rects.size() ||
+        !is_on_layout_grid(first_cell.y0)) {
+      return std::nullopt;
+    }
+    // What moves by a step on the grid lands exactly where placing it
+    // there would.
+    for (std::uint64_t k = glyph; k < glyph + row.glyphs; ++k) {
+      if (!is_on_layout_grid(on.glyphs[k].y)) return std::nullopt;
+    }
+    for (std::uint64_t k = rect; k < rect + row.rects; ++k) {
+      if (!is_on_layout_grid(on.rects[k].y)) return std::nullopt;
+    }
+    for (std::uint64_t k = cell; k < cell + row.cells; ++k) {
+      const CellBox& box = tail.cells[k - tail.first_cell];
+      if (box.page != page || !is_on_layout_grid(box.y0) || !is_on_layout_grid(box.y1)) return std::nullopt;
+    }
+    for (std::uint64_t l = line; l < line + row.lines; ++l) {
+      const LineBox& box = tail.lines[l - tail.first_line];
+      if (box.page != page || !is_on_layout_grid(box.top)) return std::nullopt;
+    }
+    dealt.sources.push_back(TableRowSource{page, first_cell.y0, glyph, rect, line, cell});
+    glyph += row.glyphs;
+    rect += row.rects;
+    line += row.lines;
+    cell += row.cells;
+  }
+  if (page != b.n_pages - 1 || glyph != b.n_glyphs || rect != b.n_rects || line != b.n_lines ||
+      cell != b.n_cells) {
+    return std::nullopt;
+  }
+  return dealt;
+}
+
+std::uint64_t deal_table(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
+                         const DealtTable& dealt, bool count_checkboxes) {
+  const auto paras = static_cast<std::int64_t>(cursor.para_no) - static_cast<std::int64_t>(a.para_no);
+  std::uint64_t checkbox_lines = 0;
+  settle_pending_space(cursor);
+  const std::span<const TableRowBreak> rows = dealt.rows->rows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const TableRowBreak& row = rows[i];
+    const TableRowSource& from_row = dealt.sources[i];
+    const float top = whole_row_top(cursor, row.height);
+    const std::uint64_t page = cursor.geometry.page;
+    const float dy = top - from_row.top;
+    const LayoutPage& from = tail.pages[from_row.page - tail.first_page];
+    LayoutPage& to = cursor.pages[page];
+    const auto [glyph_placeholders, rect_placeholders] = placeholders_on(tail, page);
+    lowered_into(to.glyphs, from.glyphs, from_row.glyph, row.glyphs, dy, tail.spare->glyphs,
+                 glyph_placeholders);
+    lowered_into(to.rects, from.rects, from_row.rect, row.rects, dy, tail.spare->rects, rect_placeholders);
+    for (std::uint64_t k = from_row.cell; k < from_row.cell + row.cells; ++k) {
+      cursor.cell_boxes.push_back(moved_cell(tail.cells[k - tail.first_cell], dy, page, paras));
+    }
+    for (std::uint64_t l = from_row.line; l < from_row.line + row.lines; ++l) {
+      checkbox_lines += move_line(cursor, tail.lines[l - tail.first_line], dy, page, paras, count_checkboxes);
+    }
+  }
+  if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
+  // As block flow leaves a table.
+  cursor.geometry.y = on_layout_grid(cursor.geometry.y);
   return checkbox_lines;
 }
 

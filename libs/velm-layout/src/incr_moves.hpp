@@ -48,6 +48,37 @@ std::optional<DealtRows> dealt_rows(const PageCursor& cursor, const HfClaim& cla
 std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
                          const DealtRows& dealt, LineCache& lines_kept, bool count_checkboxes);
 
+// Where each row of table block `index` (old checkpoints `a`, `b`) stood
+// when every row was placed whole: the old page, top and first marks of
+// each, read from the rows kept at the table's last flow and checked
+// against the old layout between the checkpoints. Made only when the
+// cursor reaches the table as it was reached then but for where on its
+// pages (nothing else drawn in its stretch: no float, border group,
+// picture, list label or section switch), so that flowing it again would
+// lay out the same rows and place each whole where `deal_table` puts it.
+struct TableRowSource {
+  std::uint64_t page = 0;  // old page index
+  float top = 0;
+  std::uint64_t glyph = 0;
+  std::uint64_t rect = 0;
+  std::uint64_t line = 0;  // old line index
+  std::uint64_t cell = 0;  // old cell box index
+};
+struct DealtTable {
+  const TableBreaks* rows = nullptr;
+  std::vector<TableRowSource> sources;
+};
+std::optional<DealtTable> dealt_table(const PageCursor& cursor, const HfClaim& claim, std::uint64_t index,
+                                      const LayoutBlock& block, const BlockLayout& a, const BlockLayout& b,
+                                      const OldTail& tail, const KeptTableBreaks& kept);
+
+// Places the rows as the table's flow places rows whole, after the space
+// pending before it, and moves each row's old marks, lines and cell boxes
+// there. Returns the check-box lines it moved, counted only with
+// `count_checkboxes`.
+std::uint64_t deal_table(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
+                         const DealtTable& dealt, bool count_checkboxes);
+
 // Moves the old marks, lines and list markers of the block between the
 // checkpoints `a` and `b` onto the cursor's page, `dy` lower, and leaves the
 // cursor where `b` was, as moved. Returns the check-box lines it moved,

@@ -131,22 +131,6 @@ bool aligns_a_cell(const velm_layout::TableRowModel& model_row,
   return false;
 }
 
-void settle_pending_space(PageCursor& cursor) {
-  auto& g = cursor.geometry;
-  const float pending = on_layout_grid(cursor.prev_style.space_after);
-  if (cursor.pending_mandatory) {
-    cursor.pending_mandatory = false;
-    if (pending > 0) g.y += pending;
-  } else if (pending > 0 && g.y > g.top) {
-    if (g.y + pending > g.bottom) {
-      new_page(g, cursor.pages);
-    } else {
-      g.y += pending;
-    }
-  }
-  cursor.prev_style.space_after = 0;
-}
-
 struct RowPlacement {
   const velm_layout::TableModel& model;
   const velm_layout::PlacedTable& placed;
@@ -187,13 +171,19 @@ void add_cell_boxes(PageCursor& cursor, const RowPlacement& at, const TableRowLa
 // The row's height and the y of its marks within it are on the layout
 // grid, as a body paragraph's are: a table that lay whole on a page is the
 // same, moved, wherever on the page it stands.
-void place_whole_row(PageCursor& cursor, const RowPlacement& at, const TableRowLayout& row, float h) {
+TableRowBreak place_whole_row(PageCursor& cursor, const RowPlacement& at, const TableRowLayout& row,
+                              float h) {
   auto& g = cursor.geometry;
   h = on_layout_grid(h);
-  if (g.y + h > g.bottom && g.y > g.top) new_page(g, cursor.pages);
-  const float top = g.y;
-  g.y += h;
+  const float top = whole_row_top(cursor, h);
   LayoutPage& page = cursor.pages[g.page];
+  const TableRowBreak before{h,
+                             static_cast<std::uint32_t>(page.glyphs.size()),
+                             static_cast<std::uint32_t>(page.rects.size()),
+                             static_cast<std::uint32_t>(page.images.size()),
+                             static_cast<std::uint32_t>(page.shapes.size()),
+                             static_cast<std::uint32_t>(cursor.lines.size()),
+                             static_cast<std::uint32_t>(cursor.cell_boxes.size())};
   emit_row_shading(page, at.model, at.placed, at.index, top, h);
   const std::size_t glyphs = page.glyphs.size();
   const std::size_t rects = page.rects.size();
@@ -214,6 +204,14 @@ void place_whole_row(PageCursor& cursor, const RowPlacement& at, const TableRowL
     cursor.lines.push_back(std::move(line));
   }
   emit_row_borders(page, at.model, at.placed, at.index, at.last_row, top, h);
+  const auto grown = [](std::size_t now, std::uint32_t was) { return static_cast<std::uint32_t>(now - was); };
+  return TableRowBreak{h,
+                       grown(page.glyphs.size(), before.glyphs),
+                       grown(page.rects.size(), before.rects),
+                       grown(page.images.size(), before.images),
+                       grown(page.shapes.size(), before.shapes),
+                       grown(cursor.lines.size(), before.lines),
+                       grown(cursor.cell_boxes.size(), before.cells)};
 }
 
 constexpr float kUnbounded = std::numeric_limits<float>::infinity();
@@ -355,6 +353,30 @@ void place_split_row(PageCursor& cursor, const RowPlacement& at, const TableRowL
 
 }  // namespace
 
+void settle_pending_space(PageCursor& cursor) {
+  auto& g = cursor.geometry;
+  const float pending = on_layout_grid(cursor.prev_style.space_after);
+  if (cursor.pending_mandatory) {
+    cursor.pending_mandatory = false;
+    if (pending > 0) g.y += pending;
+  } else if (pending > 0 && g.y > g.top) {
+    if (g.y + pending > g.bottom) {
+      new_page(g, cursor.pages);
+    } else {
+      g.y += pending;
+    }
+  }
+  cursor.prev_style.space_after = 0;
+}
+
+float whole_row_top(PageCursor& cursor, float h) {
+  auto& g = cursor.geometry;
+  if (g.y + h > g.bottom && g.y > g.top) new_page(g, cursor.pages);
+  const float top = g.y;
+  g.y += h;
+  return top;
+}
+
 void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_wml::WmlTable& table,
                         std::uint64_t table_para_no) {
   if (cursor.pages.empty()) cursor.pages.emplace_back();
@@ -368,6 +390,9 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
   const std::size_t rows = std::min(table.rows.size(), placed.rows.size());
   TableRowLayout own;
   TableRowLayout aligned;
+  // The rows as placed, for a relayout to deal them again; none once one
+  // is split.
+  TableBreaks* kept_breaks = &env.ctx.table_breaks.fill(table_para_no);
   for (std::size_t i = 0; i < rows; ++i) {
     const auto& cells = placed.rows[i];
     const TableRowLayout& row =
@@ -378,15 +403,20 @@ void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_
     // the top of each piece, so it is not aligned within the whole height.
     if (h > g.base_bottom - g.top) {
       place_split_row(cursor, at, row, h);
-    } else if (aligns_a_cell(model.rows[i], cells)) {
+      kept_breaks = nullptr;
+      continue;
+    }
+    const TableRowLayout* placed_row = &row;
+    if (aligns_a_cell(model.rows[i], cells)) {
       // A kept row stays as it was laid out: it is aligned in a copy.
       aligned = row;
       align_cells_vertically(aligned, model.rows[i], cells, h - row_border(model, i));
-      place_whole_row(cursor, at, aligned, h);
-    } else {
-      place_whole_row(cursor, at, row, h);
+      placed_row = &aligned;
     }
+    const TableRowBreak placed_break = place_whole_row(cursor, at, *placed_row, h);
+    if (kept_breaks != nullptr) kept_breaks->rows.push_back(placed_break);
   }
+  if (kept_breaks == nullptr) env.ctx.table_breaks.forget(table_para_no);
   cursor.prev_style.space_after = 0;
 }
 

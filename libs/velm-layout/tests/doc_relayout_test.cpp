@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -671,6 +672,52 @@ TEST(DocRelayout, RowsAddedOneByOneDealTheParagraphsAfterFromTheirKeptBreaks) {
     EXPECT_EQ(layout_difference(relaid->layout, full), "");
     layout = std::move(relaid->layout);
   }
+}
+
+// Whether some body table's rows stand on two pages.
+bool a_table_is_split(const DocLayout& layout) {
+  std::map<std::uint64_t, std::uint64_t> first_page;
+  for (const CellBox& cell : layout.cell_boxes) {
+    const auto [at, added] = first_page.emplace(cell.table_key, cell.page);
+    if (!added && at->second != cell.page) return true;
+  }
+  return false;
+}
+
+// Lines gained before many tables move every later page break: a table a
+// break now splits elsewhere (or no longer splits, or that goes whole to
+// the next page) is dealt again from its rows as last placed, each row's
+// marks moved, not flowed again. Each layout is a full layout's, and no
+// pass flows more than the edited paragraph and one block after it.
+TEST(DocRelayout, TablesAPageBreakSplitsAnewAreDealtFromTheirRows) {
+  std::string body;
+  for (int t = 0; t < 14; ++t) body += long_body(4 + t % 3) + table_of_cells(t, 3 + t % 4, true);
+  velm_doc::Doc doc = doc_of(body + long_body(4));
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 6u);
+  std::size_t lines = layout.lines.size();
+  int gained = 0;
+  int split_tables_dealt = 0;
+  for (int k = 0; k < 400 && gained < 8; ++k) {
+    SCOPED_TRACE(testing::Message() << "keystroke " << k);
+    ASSERT_TRUE(velm_doc::insert_text(doc, 1, 9, "wide words "));
+    std::optional<RelayoutResult> relaid = relayout_edited(ctx, doc, blocks, layout);
+    ASSERT_TRUE(relaid);
+    EXPECT_TRUE(relaid->incremental);
+    EXPECT_LE(relaid->flowed_blocks, 2u);
+    if (relaid->layout.lines.size() > lines) {
+      ++gained;
+      const DocLayout full = layout_doc_blocks(ctx, doc, doc_blocks(doc), {}, std::nullopt);
+      EXPECT_EQ(layout_difference(relaid->layout, full), "");
+      if (a_table_is_split(full)) ++split_tables_dealt;
+    }
+    lines = relaid->layout.lines.size();
+    layout = std::move(relaid->layout);
+  }
+  EXPECT_EQ(gained, 8);
+  EXPECT_GT(split_tables_dealt, 0);
 }
 
 TEST(DocRelayout, ALineGainingKeystrokeShiftsThePageBreaksAfterIt) {

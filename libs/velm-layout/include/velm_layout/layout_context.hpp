@@ -110,6 +110,8 @@ struct LayoutContext {
   // Body paragraphs' row heights and marks as last laid out, kept for every
   // paragraph simple enough, for a relayout to deal them onto other pages.
   KeptBreaks breaks;
+  // The same for body tables whose rows were each placed whole.
+  KeptTableBreaks table_breaks;
   // Mark lists the last relayouts let go, for the pages the next one fills.
   SpareMarkLists spare_marks;
   KeptTableRows table_rows;

@@ -132,7 +132,17 @@ struct TableFlowEnv {
   std::uint64_t depth = 0;  // tables around the one being laid out
 };
 
+// Before a body table: the space the paragraph before asked for after it,
+// added (or a new page begun) as a table's first row takes it.
+void settle_pending_space(PageCursor& cursor);
+// Where a row `h` high (on the layout grid) placed whole goes: at the
+// cursor, or at the top of the next page when it does not fit below a
+// page's top; the cursor moves below it.
+float whole_row_top(PageCursor& cursor, float h);
+
 // The table step of block flow: lays `table` out onto the cursor's pages.
+// Keeps the rows' heights and mark counts under `table_para_no` in the
+// context's `table_breaks` when each row was placed whole.
 void flow_table_on_page(PageCursor& cursor, const TableFlowEnv& env, const velm_wml::WmlTable& table,
                         std::uint64_t table_para_no);
 
