@@ -80,6 +80,10 @@ struct BuiltDocx {
 };
 
 std::expected<void, SaveError> verify_xml_text(std::string_view part_name, std::string text) {
+  // One pass without a tree passes exactly the parts that parse and pass the
+  // namespace check; a part it refuses is read again the long way, for the
+  // same message as ever.
+  if (!velm_xmltree::check_parse_and_ns(text)) return {};
   auto tree = velm_xmltree::parse_xml(std::move(text));
   if (!tree) {
     return std::unexpected(
@@ -121,8 +125,13 @@ std::expected<void, SaveFailure> verify_streamed(const velm_opc::ZipArchive& sav
                                                  const StreamedPart& part) {
   auto text = read_back(saved, part.name);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (text->size() != part.content.uncompressed_size ||
-      velm_opc::zip_crc32(velm_opc::as_bytes(*text)) != part.content.crc) {
+  // Reading the entry back checked the text's size and CRC-32 against the
+  // ones its headers record; those must be the ones the part was written
+  // with.
+  const auto index = velm_opc::find_entry(saved, part.name);
+  if (!index || text->size() != part.content.uncompressed_size ||
+      saved.entries[*index].uncompressed_size != part.content.uncompressed_size ||
+      saved.entries[*index].crc32 != part.content.crc) {
     return std::unexpected(failure_of(SaveError{.kind = SaveError::Kind::VerifyMismatch,
                                                 .part = part.name,
                                                 .written_len = part.content.uncompressed_size,

@@ -1,11 +1,13 @@
 #include "velm_xmltree/check.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <fmt/format.h>
 
 #include "velm_base/text_repair.hpp"
 #include "velm_xmltree/reader.hpp"
+#include "velm_xmltree/tree.hpp"
 
 namespace velm_xmltree {
 namespace {
@@ -59,7 +61,11 @@ std::optional<std::string> check_tag(const XmlEvent& tag, const NamespaceBinding
 
 }  // namespace
 
-std::optional<std::string> check_ns_wellformed(std::string_view bytes) {
+namespace {
+
+// The check, refusing start tags nested deeper than `depth_limit` open
+// elements when one is given.
+std::optional<std::string> check_with_depth(std::string_view bytes, std::optional<std::size_t> depth_limit) {
   const std::size_t bom = bytes.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   PullReader reader(bytes, bom);
   NamespaceBindings bindings;
@@ -79,6 +85,9 @@ std::optional<std::string> check_ns_wellformed(std::string_view bytes) {
           }
           seen_top_level_element = true;
         }
+        if (e.kind == XmlEventKind::StartTag && depth_limit && depth >= *depth_limit) {
+          return fmt::format("XML lồng quá sâu (quá {} phần tử mở) at {}", *depth_limit, e.start);
+        }
         if (auto declared = bindings.push_element(e); !declared) return reader_failure(declared.error());
         if (e.kind == XmlEventKind::StartTag) ++depth;
         if (auto problem = check_tag(e, bindings)) return problem;
@@ -96,6 +105,17 @@ std::optional<std::string> check_ns_wellformed(std::string_view bytes) {
         break;
     }
   }
+}
+
+}  // namespace
+
+std::optional<std::string> check_ns_wellformed(std::string_view bytes) {
+  return check_with_depth(bytes, std::nullopt);
+}
+
+std::optional<std::string> check_parse_and_ns(std::string_view bytes) {
+  if (bytes.size() >= (std::uint64_t{1} << 32)) return "part larger than 4GiB";
+  return check_with_depth(bytes, max_open_elements);
 }
 
 }  // namespace velm_xmltree

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support.hpp"
+#include "velm_xmltree/tree.hpp"
+
 namespace velm_xmltree {
 namespace {
 
@@ -51,6 +56,43 @@ TEST(CheckNsWellformed, Messages) {
       {"<r\xff:x/>", "phần tử <r\xEF\xBF\xBD:x> (prefix r\xEF\xBF\xBD chưa khai)"},
   };
   for (const Case& c : cases) EXPECT_EQ(check_ns_wellformed(c.text), std::string(c.message)) << c.text;
+}
+
+// The one-pass check passes exactly what parsing into a tree and the
+// namespace check both pass, nesting at the tree's limit included.
+TEST(CheckParseAndNs, AgreesWithParsingThenChecking) {
+  using tree_test::nested;
+  struct Case {
+    std::string text;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"<w:document xmlns:w=\"m\"><w:body/></w:document>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><r/>\n", true},
+      {"<r>a &amp; b<![CDATA[x]]></r>", true},
+      {"", true},
+      {nested(max_open_elements, ""), true},
+      {nested(max_open_elements, "<leaf/>"), true},
+      {nested(max_open_elements + 1, ""), false},
+      {nested(max_open_elements - 1, "<e></e>"), true},
+      {nested(max_open_elements, "<e></e>"), false},
+      {"<w:document><w:body/></w:document>", false},
+      {"<r><a>", false},
+      {"<r></s>", false},
+      {"</r>", false},
+      {"<r/></r>", false},
+      {"<r/><s/>", false},
+      {"<r a=\"1\" a=\"2\"/>", false},
+      {"<r>&;</r>", false},
+      {"<r <b=\"1\"/>", false},
+      {"<r q:a=\"1\"/>", false},
+  };
+  for (const Case& c : cases) {
+    const auto tree = parse_xml(c.text);
+    const bool long_way = tree.has_value() && !check_ns_wellformed(c.text).has_value();
+    EXPECT_EQ(long_way, c.passes) << c.text.substr(0, 80);
+    EXPECT_EQ(!check_parse_and_ns(c.text).has_value(), c.passes) << c.text.substr(0, 80);
+  }
 }
 
 TEST(CheckNsWellformed, XmlPrefixMayBeDeclaredWithItsOwnUri) {

@@ -17,4 +17,13 @@ inline XmlTree parse_ok(std::string text) {
   return tree ? std::move(*tree) : XmlTree{};
 }
 
+// `depth` elements <e> nested, `inner` inside the innermost.
+inline std::string nested(std::size_t depth, std::string_view inner) {
+  std::string text;
+  for (std::size_t k = 0; k < depth; ++k) text += "<e>";
+  text += inner;
+  for (std::size_t k = 0; k < depth; ++k) text += "</e>";
+  return text;
+}
+
 }  // namespace velm_xmltree::tree_test

@@ -11,6 +11,7 @@ namespace velm_xmltree {
 namespace {
 
 using tree_test::parse_ok;
+using tree_test::nested;
 
 XmlError parse_error(std::string text) {
   auto tree = parse_xml(std::move(text));
@@ -133,14 +134,6 @@ TEST(ParseXml, QuotedGreaterThanStaysInsideTheTag) {
   EXPECT_EQ(tree.tag_text(tree.nodes[0].start), "<a b=\"x>y\" c='1>2'>");
   EXPECT_EQ(tree.tag_text(*tree.nodes[0].end), "</a >");
   EXPECT_EQ(write_tree(tree), text);
-}
-
-std::string nested(std::size_t depth, std::string_view inner) {
-  std::string text;
-  for (std::size_t k = 0; k < depth; ++k) text += "<e>";
-  text += inner;
-  for (std::size_t k = 0; k < depth; ++k) text += "</e>";
-  return text;
 }
 
 TEST(ParseXml, DepthLimit) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <velm_doc/serialize.hpp>
 #include <velm_opc/package.hpp>
 #include <velm_test_support/file_size_limit.hpp>
+#include <velm_xmltree/tree.hpp>
 
 #include "fixture.hpp"
 #include "viewer/doc_state/save.hpp"
@@ -241,6 +243,11 @@ TEST(VerifyXmlPart, MissingUnparsableAndBadNamespaces) {
   package.body = para("alpha");
   package.add("word/bad.xml", "<a><b></a>");
   package.add("word/prefix.xml", "<x:a/>");
+  // Well-formed and namespace-clean, but nested past what the tree reader takes.
+  std::string deep;
+  for (std::size_t i = 0; i <= velm_xmltree::max_open_elements; ++i) deep += "<e>";
+  for (std::size_t i = 0; i <= velm_xmltree::max_open_elements; ++i) deep += "</e>";
+  package.add("word/deep.xml", deep);
   auto archive = velm_opc::open_zip(package.bytes());
   ASSERT_TRUE(archive);
   EXPECT_TRUE(verify_xml_part(*archive, "word/document.xml"));
@@ -255,6 +262,10 @@ TEST(VerifyXmlPart, MissingUnparsableAndBadNamespaces) {
   ASSERT_FALSE(prefix);
   EXPECT_EQ(prefix.error().kind, files::SaveError::Kind::VerifyNamespace);
   EXPECT_EQ(prefix.error().part, "word/prefix.xml");
+  const auto too_deep = verify_xml_part(*archive, "word/deep.xml");
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error().kind, files::SaveError::Kind::VerifyNamespace);
+  EXPECT_TRUE(too_deep.error().reason.starts_with("cannot parse: ")) << too_deep.error().reason;
 }
 
 }  // namespace
