@@ -19,8 +19,8 @@
 
 #include <fmt/format.h>
 
-#include "app_state/state_dir.hpp"
 #include "../libs/velm-layout/tests/corpus_fixture.hpp"
+#include "app_state/state_dir.hpp"
 #include "layout_bench.hpp"
 #include "velm_base/env_switch.hpp"
 #include "velm_base/number.hpp"
@@ -126,8 +126,9 @@ std::unique_ptr<Generated> load_generated() {
   if (!doc || !doc->body) return nullptr;
   g->doc = std::move(*doc);
   const std::optional<velm_wml::WmlStylesRead> styles = velm_wml::read_styles_text(g->styles);
+  const velm_numbering::NumberingViews numbering = velm_numbering::read_numbering_views(g->numbering);
   g->ctx = prepare_layout_context(
-      ContextParts{.styles = styles ? &styles->model : nullptr, .numbering = g->numbering},
+      ContextParts{.styles = styles ? &styles->model : nullptr, .numbering = &numbering},
       load_layout_fonts(app_state::font_index_file()));
   return g;
 }
@@ -272,7 +273,8 @@ void BM_FullLayoutLargestCorpusDocument(benchmark::State& state) {
     return;
   }
   state.SetLabel(largest.filename().string());
-  LayoutContext ctx = prepare_layout_context(package->context_parts(), load_layout_fonts(app_state::font_index_file()));
+  LayoutContext ctx =
+      prepare_layout_context(package->context_parts(), load_layout_fonts(app_state::font_index_file()));
   std::size_t pages = 0;
   for (auto _ : state) {
     const DocLayout layout =

@@ -1,8 +1,8 @@
 // deps: velm-style velm-numbering
-// Reads arbitrary bytes as a styles part, a settings part and a numbering
-// part, then resolves every style and labels every list level: nothing may
-// crash, no style chain may hold a style twice, and a cached run style must
-// equal a fresh resolution.
+// Reads arbitrary bytes as a styles part, a settings part, a font table and
+// a numbering part, then resolves every style and labels every list level:
+// nothing may crash, no font entry may be unnamed, no style chain may hold a
+// style twice, and a cached run style must equal a fresh resolution.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 
 #include "velm_numbering/format.hpp"
 #include "velm_numbering/state.hpp"
+#include "velm_style/font_table.hpp"
 #include "velm_style/resolve.hpp"
 #include "velm_style/settings.hpp"
 #include "velm_style/style_sheet.hpp"
@@ -19,8 +20,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  const auto settings = velm_style::read_settings_values(bytes);
+  const auto settings_model = velm_wml::read_settings_text(bytes);
+  const auto settings =
+      settings_model ? velm_style::settings_values_from_model(*settings_model) : velm_style::SettingsValues{};
   if (!(settings.default_tab_stop > 0.0f)) std::abort();
+  for (const auto& font : velm_wml::read_font_table_text(bytes).fonts) {
+    if (font.name.empty()) std::abort();
+  }
 
   const auto sheet = velm_style::parse_styles(bytes, std::nullopt, settings.theme_font_lang);
   for (const auto& [id, style] : sheet.styles) {

@@ -1,5 +1,5 @@
-#include "app_state/state_dir.hpp"
 #include "viewer/doc_state/doc_state.hpp"
+#include "app_state/state_dir.hpp"
 
 #include <utility>
 
@@ -8,10 +8,10 @@
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/tree.hpp>
 
+#include "velm_layout/pagination.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
 #include "viewer/doc_state/open_built.hpp"
-#include "velm_layout/pagination.hpp"
 
 namespace viewer::doc_state {
 
@@ -37,8 +37,10 @@ void sync_numbering_of(DocState& state) {
   if (!state.doc || !state.doc->numbering) return;
   const velm_doc::NumberingPartEdit& numbering = *state.doc->numbering;
   if (state.ctx.numbering_synced_rev == numbering.edit_count) return;
-  const std::string text = numbering.serialize();
-  velm_layout::sync_numbering(state.ctx, velm_layout::NumberingRevision{text, numbering.edit_count});
+  // The edited part is read here, once per edit; layout takes the views.
+  state.numbering = velm_numbering::read_numbering_views(numbering.serialize());
+  velm_layout::sync_numbering(state.ctx,
+                              velm_layout::NumberingRevision{&*state.numbering, numbering.edit_count});
 }
 
 // A styles edit (a heading style added, or taken away by undo) changes
@@ -117,12 +119,14 @@ std::unique_ptr<DocState> open_loaded_built(LoadedDocx loaded, std::optional<vel
   auto state = std::make_unique<DocState>();
   const velm_layout::ContextParts context_parts = loaded.context_parts();
   state->ctx = fonts ? velm_layout::prepare_layout_context(context_parts, std::move(*fonts))
-                     : velm_layout::prepare_layout_context(context_parts, velm_layout::load_layout_fonts(app_state::font_index_file()));
+                     : velm_layout::prepare_layout_context(
+                           context_parts, velm_layout::load_layout_fonts(app_state::font_index_file()));
   state->doc = std::move(doc);
   state->headers = std::move(loaded.headers);
   state->footers = std::move(loaded.footers);
   state->media = loaded.media ? loaded.media : std::make_shared<const velm_layout::MediaMap>();
   state->footnotes = std::move(loaded.footnotes_read);
+  state->numbering = std::move(loaded.numbering_read);
   state->name = std::move(name);
   if (file_path) state->save_as = file_path->string();
   state->file_path = std::move(file_path);
@@ -171,9 +175,10 @@ bool settle_layout_through(DocState& state, std::uint64_t page) {
 bool continue_layout(DocState& state, std::uint64_t more_pages) {
   if (const std::optional<std::uint64_t> from_page = first_stale_page(state);
       from_page && !state.pending_layout) {
-    lay_out_again(state,
-                  more_pages >= velm_layout::kAllPages - *from_page ? velm_layout::kAllPages : *from_page + more_pages,
-                  true);
+    lay_out_again(
+        state,
+        more_pages >= velm_layout::kAllPages - *from_page ? velm_layout::kAllPages : *from_page + more_pages,
+        true);
     return !state.stale_blocks.empty();
   }
   if (!state.pending_layout || !state.doc || !state.blocks) {

@@ -20,14 +20,14 @@
 #include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
 
-#include "viewer/doc_state/load.hpp"
-#include "viewer/files/staged_write.hpp"
+#include "velm_layout/caret.hpp"
 #include "velm_layout/doc_layout.hpp"
 #include "velm_layout/doc_relayout.hpp"
 #include "velm_layout/hf_space.hpp"
 #include "velm_layout/layout_context.hpp"
 #include "velm_layout/pagination.hpp"
-#include "velm_layout/caret.hpp"
+#include "viewer/doc_state/load.hpp"
+#include "viewer/files/staged_write.hpp"
 
 namespace viewer::doc_state {
 
@@ -131,6 +131,9 @@ class DocState final : public DocHost {
   std::vector<HfPart> footers;
   velm_layout::SharedMediaMap media = std::make_shared<const velm_layout::MediaMap>();
   velm_wml::SharedFootnotes footnotes;  // as the model read it at load
+  // The numbering part's views layout last took: read at load, then from the
+  // edited part's text once per edit of it (none without a part).
+  std::optional<velm_numbering::NumberingViews> numbering;
   std::string name;
   std::optional<std::filesystem::path> file_path;
   std::optional<std::string> save_as;  // the path a save writes to

@@ -152,7 +152,7 @@ class ImagePass {
   ImagePass(LoadedDocx& out, std::uint64_t budget) : out_(out), budget_(budget) {}
 
   velm_layout::SharedMediaMap main_media(const std::vector<velm_opc::Relationship>& rels,
-                                    std::string_view rels_name) {
+                                         std::string_view rels_name) {
     auto media = std::make_shared<velm_layout::MediaMap>();
     for (const velm_opc::Relationship& rel : rels) {
       if (rel.external || !type_ends_with(rel.rel_type, "/image")) continue;
@@ -243,17 +243,18 @@ std::string warning_safe(std::string_view text) {
 velm_layout::ContextParts LoadedDocx::context_parts() const {
   return {.styles = styles_read ? &styles_read->model : nullptr,
           .theme = theme_read ? &*theme_read : nullptr,
-          .numbering = view_of(numbering),
-          .settings = view_of(settings),
-          .font_table = view_of(font_table)};
+          .numbering = numbering_read ? &*numbering_read : nullptr,
+          .settings = settings_read ? &*settings_read : nullptr,
+          .font_table = font_table_read ? &*font_table_read : nullptr};
 }
 
 velm_layout::FootnotesPart LoadedDocx::footnotes_part() const { return footnotes_read; }
 
 velm_layout::LayoutParts LoadedDocx::layout_parts() const { return layout_parts_of(headers, footers, media); }
 
-velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
-                                    const velm_layout::SharedMediaMap& media) {
+velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers,
+                                         const std::vector<HfPart>& footers,
+                                         const velm_layout::SharedMediaMap& media) {
   // Named in full: a default-made `media` would be a map allocated at every
   // relayout only to be replaced.
   velm_layout::LayoutParts parts{.headers = {}, .footers = {}, .media = media};
@@ -300,13 +301,16 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   out.styles = optional_part(out, "word/styles.xml", budget);
   out.theme = optional_part(out, "word/theme/theme1.xml", budget);
   out.numbering = optional_part(out, "word/numbering.xml", budget);
-  out.settings = optional_part(out, "word/settings.xml", budget);
+  const std::optional<std::string> settings = optional_part(out, "word/settings.xml", budget);
   out.footnotes = optional_part(out, "word/footnotes.xml", budget);
-  out.font_table = optional_part(out, "word/fontTable.xml", budget);
+  const std::optional<std::string> font_table = optional_part(out, "word/fontTable.xml", budget);
   // Each part the pages depend on is read into the model here, once.
   if (out.theme) out.theme_read = velm_dml::read_theme_part(*out.theme);
   if (out.styles) out.styles_read = velm_wml::read_styles_text(*out.styles);
   if (out.footnotes) out.footnotes_read = velm_wml::wml_shared_footnotes(*out.footnotes);
+  if (settings) out.settings_read = velm_wml::read_settings_text(*settings);
+  if (font_table) out.font_table_read = velm_wml::read_font_table_text(*font_table);
+  if (out.numbering) out.numbering_read = velm_numbering::read_numbering_views(*out.numbering);
   return out;
 }
 

@@ -18,10 +18,13 @@
 
 #include <velm_dml/theme.hpp>
 #include <velm_doc/doc.hpp>
+#include <velm_numbering/state.hpp>
 #include <velm_opc/error.hpp>
 #include <velm_opc/raw.hpp>
+#include <velm_wml/font_table_part.hpp>
 #include <velm_wml/footnotes.hpp>
 #include <velm_wml/header_footer.hpp>
+#include <velm_wml/settings_part.hpp>
 #include <velm_wml/styles_part.hpp>
 
 #include "velm_layout/hf_space.hpp"
@@ -33,11 +36,6 @@ using SharedBytes = std::shared_ptr<const std::string>;
 
 // The main part's name where no relationship names another.
 inline constexpr std::string_view kMainPart = "word/document.xml";
-
-// A kept optional text, seen without a copy.
-inline std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
 
 // One header or footer part.
 struct HfPart {
@@ -61,15 +59,19 @@ struct LoadedDocx {
   velm_opc::ZipArchive package;
   std::optional<std::string> styles;
   std::optional<std::string> theme;
-  std::optional<std::string> numbering;
-  std::optional<std::string> settings;
+  std::optional<std::string> numbering;  // the editor reads its own model from it
   std::optional<std::string> footnotes;
-  std::optional<std::string> font_table;
-  // The styles, theme and footnotes parts as the model read them, once,
-  // where the package was loaded: the editor and layout share them.
+  // The styles, theme, footnotes, settings, font table and numbering parts
+  // as they were read, once, where the package was loaded: the editor and
+  // layout share them. A settings part that did not read is none, a font
+  // table that did not read empty, a numbering part that did not read two
+  // empty views.
   std::optional<velm_wml::WmlStylesRead> styles_read;
   std::optional<velm_dml::ThemePart> theme_read;
   velm_wml::SharedFootnotes footnotes_read;
+  std::optional<velm_wml::WmlSettings> settings_read;
+  std::optional<velm_wml::FontTable> font_table_read;
+  std::optional<velm_numbering::NumberingViews> numbering_read;
   // The warning lines printed while loading, in order, without line breaks.
   std::vector<std::string> warnings;
 
@@ -80,8 +82,9 @@ struct LoadedDocx {
 };
 
 // The header and footer lists and pictures as layout takes them.
-velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers, const std::vector<HfPart>& footers,
-                                    const velm_layout::SharedMediaMap& media);
+velm_layout::LayoutParts layout_parts_of(const std::vector<HfPart>& headers,
+                                         const std::vector<HfPart>& footers,
+                                         const velm_layout::SharedMediaMap& media);
 
 struct DocxLoadError {
   std::variant<velm_opc::PackageError, std::error_code> error;  // Opc, Read

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <velm_style/font_table.hpp>
 #include <velm_style/settings.hpp>
 
 namespace velm_layout {
@@ -13,10 +12,9 @@ namespace {
 
 constexpr std::uint32_t kFirstCompat15Mode = 15;
 
-void set_numbering(LayoutContext& ctx, std::string_view bytes) {
-  velm_numbering::NumberingViews views = velm_numbering::read_numbering_views(bytes);
-  ctx.numbering_state = std::move(views.state);
-  ctx.numbering_defs = std::move(views.defs);
+void set_numbering(LayoutContext& ctx, const velm_numbering::NumberingViews& views) {
+  ctx.numbering_state = views.state;
+  ctx.numbering_defs = views.defs;
   ctx.hf_heights.clear();
 }
 
@@ -67,32 +65,30 @@ LayoutContext prepare_layout_context(const ContextParts& parts, LayoutFonts font
     theme_fonts = parts.theme->fonts;
     ctx.theme_colors = parts.theme->colors;
   }
-  const std::optional<velm_style::SettingsValues> settings =
-      parts.settings ? std::optional(velm_style::read_settings_values(*parts.settings)) : std::nullopt;
-  if (settings) ctx.theme_font_lang = settings->theme_font_lang;
+  const velm_style::SettingsValues settings =
+      parts.settings ? velm_style::settings_values_from_model(*parts.settings) : velm_style::SettingsValues{};
+  ctx.theme_font_lang = settings.theme_font_lang;
   ctx.fonts = std::move(fonts);
-  set_family_kinds(ctx.fonts, velm_style::read_font_table(parts.font_table.value_or(std::string_view{})));
+  set_family_kinds(ctx.fonts, parts.font_table ? *parts.font_table : velm_wml::FontTable{});
   ctx.styles = velm_style::style_sheet_from_model(
       parts.styles ? *parts.styles : velm_wml::WmlStylesPart{}, std::move(theme_fonts),
       ctx.theme_font_lang ? std::optional<std::string_view>(*ctx.theme_font_lang) : std::nullopt);
-  set_numbering(ctx, parts.numbering.value_or(std::string_view{}));
-  if (settings) {
-    ctx.default_tab_stop = settings->default_tab_stop;
-    ctx.compat15 = settings->compatibility_mode && *settings->compatibility_mode >= kFirstCompat15Mode;
-  }
+  set_numbering(ctx, parts.numbering ? *parts.numbering : velm_numbering::NumberingViews{});
+  ctx.default_tab_stop = settings.default_tab_stop;
+  ctx.compat15 = settings.compatibility_mode && *settings.compatibility_mode >= kFirstCompat15Mode;
   return ctx;
 }
 
 void sync_numbering(LayoutContext& ctx, const NumberingRevision& numbering) {
-  if (!numbering.bytes) {
+  if (!numbering.views) {
     if (!ctx.numbering_synced_rev) return;
     // The part was removed: no list definitions remain to number from.
-    set_numbering(ctx, {});
+    set_numbering(ctx, velm_numbering::NumberingViews{});
     ctx.numbering_synced_rev.reset();
     return;
   }
   if (ctx.numbering_synced_rev == numbering.revision) return;
-  set_numbering(ctx, *numbering.bytes);
+  set_numbering(ctx, *numbering.views);
   ctx.numbering_synced_rev = numbering.revision;
 }
 

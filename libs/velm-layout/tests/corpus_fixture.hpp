@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <velm_dml/theme.hpp>
+#include <velm_numbering/state.hpp>
 #include <velm_opc/raw.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
+#include <velm_wml/font_table_part.hpp>
 #include <velm_wml/footnotes.hpp>
 #include <velm_wml/header_footer.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/settings_part.hpp>
 #include <velm_wml/styles_part.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
@@ -37,22 +40,22 @@ using velm_test_support::open_package;
 struct Package {
   velm_xmltree::XmlTree tree;
   velm_wml::WmlDocument doc;
-  std::optional<std::string> styles, theme, numbering, settings, footnotes, font_table;
+  std::optional<std::string> styles, theme, footnotes;
   velm_layout::LayoutParts parts;
 
-  // The styles and theme parts as the model read them at load.
+  // The parts the context is built from as they were read at load.
   std::optional<velm_wml::WmlStylesRead> styles_read;
   std::optional<velm_dml::ThemePart> theme_read;
+  std::optional<velm_wml::WmlSettings> settings_read;
+  std::optional<velm_wml::FontTable> font_table_read;
+  std::optional<velm_numbering::NumberingViews> numbering_read;
 
   velm_layout::ContextParts context_parts() const {
-    const auto view = [](const std::optional<std::string>& s) {
-      return s ? std::optional<std::string_view>(*s) : std::nullopt;
-    };
     return {.styles = styles_read ? &styles_read->model : nullptr,
             .theme = theme_read ? &*theme_read : nullptr,
-            .numbering = view(numbering),
-            .settings = view(settings),
-            .font_table = view(font_table)};
+            .numbering = numbering_read ? &*numbering_read : nullptr,
+            .settings = settings_read ? &*settings_read : nullptr,
+            .font_table = font_table_read ? &*font_table_read : nullptr};
   }
   // The footnotes part as the model read it at load.
   velm_wml::SharedFootnotes footnotes_read;
@@ -98,15 +101,18 @@ inline std::unique_ptr<Package> load_package(const std::filesystem::path& file) 
   if (!doc || !doc->body) return nullptr;
   package->doc = std::move(*doc);
   package->styles = package_part(*archive, "word/styles.xml");
-  package->numbering = package_part(*archive, "word/numbering.xml");
-  package->settings = package_part(*archive, "word/settings.xml");
   package->footnotes = package_part(*archive, "word/footnotes.xml");
   if (package->footnotes) package->footnotes_read = velm_wml::wml_shared_footnotes(*package->footnotes);
-  package->font_table = package_part(*archive, "word/fontTable.xml");
   for (const auto& [id, name] : relationships(*archive, "/theme"))
     package->theme = package_part(*archive, name);
   if (package->theme) package->theme_read = velm_dml::read_theme_part(*package->theme);
   if (package->styles) package->styles_read = velm_wml::read_styles_text(*package->styles);
+  if (const auto settings = package_part(*archive, "word/settings.xml"))
+    package->settings_read = velm_wml::read_settings_text(*settings);
+  if (const auto font_table = package_part(*archive, "word/fontTable.xml"))
+    package->font_table_read = velm_wml::read_font_table_text(*font_table);
+  if (const auto numbering = package_part(*archive, "word/numbering.xml"))
+    package->numbering_read = velm_numbering::read_numbering_views(*numbering);
   for (const auto& [kind, list] :
        {std::pair{"/header", &package->parts.headers}, std::pair{"/footer", &package->parts.footers}}) {
     for (const auto& [id, name] : relationships(*archive, kind)) {

@@ -172,8 +172,8 @@ TEST_P(LinesCorpusShard, EveryParagraphBreaksIntoFiniteLines) {
     state.where = file.filename().string();
     const auto settings = layout_test::package_part(*archive, "word/settings.xml");
     std::optional<std::string> lang;
-    if (settings) {
-      const auto values = velm_style::read_settings_values(*settings);
+    if (const auto model = settings ? velm_wml::read_settings_text(*settings) : std::nullopt) {
+      const auto values = velm_style::settings_values_from_model(*model);
       state.default_tab_stop = values.default_tab_stop;
       state.compat15 = values.compatibility_mode && *values.compatibility_mode >= 15;
       lang = values.theme_font_lang;

@@ -1,5 +1,6 @@
-// Layout contexts built from part bytes: settings values, theme colours,
-// numbering views and their sync, and what a malformed part leaves.
+// Layout contexts built from the parts as the loader reads them: settings
+// values, theme colours, numbering views and their sync, and what a
+// malformed part leaves.
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ TEST(LayoutContext, MalformedPartsFallBackAndSaySoOnce) {
       {"styles", ContextPartBytes{.styles = broken}, "styles"},
       {"numbering", ContextPartBytes{.numbering = broken}, "numbering"},
       {"theme", ContextPartBytes{.theme = broken}, "theme"},
+      {"font table", ContextPartBytes{.font_table = broken}, "font table"},
   };
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
@@ -80,18 +82,20 @@ const char* const kNumbering =
     "w:hanging=\"360\"/></w:pPr></w:lvl></w:abstractNum>"
     "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>";
 
-TEST(LayoutContext, NumberingSyncReadsOncePerRevisionAndResetsWhenThePartGoes) {
+TEST(LayoutContext, NumberingSyncTakesOncePerRevisionAndResetsWhenThePartGoes) {
   LayoutContext ctx = layout_test::context();
-  const std::string numbering = part("numbering", kNumbering);
-  sync_numbering(ctx, NumberingRevision{numbering, 3});
+  const velm_numbering::NumberingViews numbering =
+      velm_numbering::read_numbering_views(part("numbering", kNumbering));
+  sync_numbering(ctx, NumberingRevision{&numbering, 3});
   EXPECT_EQ(ctx.numbering_synced_rev, 3u);
   EXPECT_FALSE(ctx.numbering_defs.empty());
 
-  // The same revision is not read again, even if the bytes differ.
-  sync_numbering(ctx, NumberingRevision{part("numbering", ""), 3});
+  // The same revision is not taken again, even if the views differ.
+  const velm_numbering::NumberingViews empty = velm_numbering::read_numbering_views(part("numbering", ""));
+  sync_numbering(ctx, NumberingRevision{&empty, 3});
   EXPECT_FALSE(ctx.numbering_defs.empty());
 
-  sync_numbering(ctx, NumberingRevision{std::nullopt, 0});
+  sync_numbering(ctx, NumberingRevision{nullptr, 0});
   EXPECT_FALSE(ctx.numbering_synced_rev.has_value());
   EXPECT_TRUE(ctx.numbering_defs.empty());
 }

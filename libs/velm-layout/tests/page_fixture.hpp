@@ -12,7 +12,10 @@
 #include <variant>
 
 #include <velm_dml/theme.hpp>
+#include <velm_numbering/state.hpp>
+#include <velm_wml/font_table_part.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/settings_part.hpp>
 #include <velm_wml/styles_part.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -55,19 +58,24 @@ struct ContextPartBytes {
   std::optional<std::string_view> font_table;
 };
 
-// A context over the parts, the styles and theme read as the document's
-// loader reads them.
+// A context over the parts, each read as the document's loader reads it.
 inline velm_layout::LayoutContext context(const ContextPartBytes& parts = {}) {
   const std::optional<velm_dml::ThemePart> theme =
       parts.theme ? std::optional(velm_dml::read_theme_part(*parts.theme)) : std::nullopt;
   const std::optional<velm_wml::WmlStylesRead> styles =
       velm_wml::read_styles_text(parts.styles.value_or(std::string_view{}));
+  const std::optional<velm_wml::WmlSettings> settings =
+      parts.settings ? velm_wml::read_settings_text(*parts.settings) : std::nullopt;
+  const std::optional<velm_wml::FontTable> font_table =
+      parts.font_table ? std::optional(velm_wml::read_font_table_text(*parts.font_table)) : std::nullopt;
+  const std::optional<velm_numbering::NumberingViews> numbering =
+      parts.numbering ? std::optional(velm_numbering::read_numbering_views(*parts.numbering)) : std::nullopt;
   return velm_layout::prepare_layout_context(
       velm_layout::ContextParts{.styles = styles ? &styles->model : nullptr,
                                 .theme = theme ? &*theme : nullptr,
-                                .numbering = parts.numbering,
-                                .settings = parts.settings,
-                                .font_table = parts.font_table},
+                                .numbering = numbering ? &*numbering : nullptr,
+                                .settings = settings ? &*settings : nullptr,
+                                .font_table = font_table ? &*font_table : nullptr},
       system_fonts());
 }
 

@@ -31,13 +31,11 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
   std::size_t tables = 0;
   for_each_package(kTableFlowShards, [&](const layout_test::Package& package, const std::string& where) {
     ctx.styles = velm_style::parse_styles(package.styles.value_or(""), std::nullopt, std::nullopt);
-    ctx.numbering_state = velm_numbering::build_numbering_state("");
+    ctx.numbering_state = {};
     ctx.numbering_defs.clear();
-    if (const auto& numbering = package.numbering) {
-      ctx.numbering_state = velm_numbering::build_numbering_state(*numbering);
-      if (const auto part = velm_wml::wml_read_numbering(*numbering)) {
-        ctx.numbering_defs = velm_numbering::parse_numbering(*part);
-      }
+    if (const auto& numbering = package.numbering_read) {
+      ctx.numbering_state = numbering->state;
+      ctx.numbering_defs = numbering->defs;
     }
     BoxParagraphFlow flow(ctx);
     PageCursor cursor;

@@ -215,12 +215,6 @@ std::optional<velm_wml::WmlNumberingPart> read_part(std::string_view bytes) {
 
 }  // namespace
 
-NumberingState build_numbering_state(std::string_view bytes) {
-  const auto part = read_part(bytes);
-  if (!part) return {};
-  return numbering_state_from_model(part->tree, part->numbering);
-}
-
 NumberingViews read_numbering_views(std::string_view bytes) {
   const auto part = read_part(bytes);
   if (!part) return {};

@@ -125,8 +125,9 @@ TEST(HostileCorpus, PartsDegradeToDefaults) {
       const auto text = part_text(*archive, name);
       if (!text) continue;
       ++parts;
-      const auto settings = velm_style::read_settings_values(*text);
-      const auto sheet = velm_style::parse_styles(*text, std::nullopt, settings.theme_font_lang);
+      const auto settings = velm_wml::read_settings_text(*text);
+      const auto sheet =
+          velm_style::parse_styles(*text, std::nullopt, settings ? settings->theme_font_lang : std::nullopt);
       for (const auto& [id, style] : sheet.styles) {
         velm_style::resolve_ppr(sheet, id, nullptr, &style.ppr);
         velm_style::resolve_style(sheet, id, id);

@@ -167,12 +167,15 @@ TEST(ParseNumbering, SlotsIdentifiersAndRepeats) {
 }
 
 TEST(BuildNumberingState, IndentationMaps) {
-  const auto state = build_numbering_state(numbering_xml(
-      std::string(kAbstract) +
-      R"(<w:abstractNum w:abstractNumId="6"><w:lvl w:ilvl="0"><w:lvlText w:val="-"/></w:lvl></w:abstractNum>)"
-      R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/><w:lvlOverride w:ilvl="1"><w:lvl w:ilvl="1"><w:pPr><w:ind w:left="99"/></w:pPr></w:lvl></w:lvlOverride></w:num>)"
-      R"(<w:num w:numId="8"><w:lvlOverride w:ilvl="0"><w:lvl w:ilvl="0"><w:pPr><w:ind w:left="5"/></w:pPr></w:lvl></w:lvlOverride></w:num>)"
-      R"(<w:num w:numId="9"><w:abstractNumId w:val="6"/></w:num>)"));
+  const auto state =
+      read_numbering_views(
+          numbering_xml(
+              std::string(kAbstract) +
+              R"(<w:abstractNum w:abstractNumId="6"><w:lvl w:ilvl="0"><w:lvlText w:val="-"/></w:lvl></w:abstractNum>)"
+              R"(<w:num w:numId="1"><w:abstractNumId w:val="0"/><w:lvlOverride w:ilvl="1"><w:lvl w:ilvl="1"><w:pPr><w:ind w:left="99"/></w:pPr></w:lvl></w:lvlOverride></w:num>)"
+              R"(<w:num w:numId="8"><w:lvlOverride w:ilvl="0"><w:lvl w:ilvl="0"><w:pPr><w:ind w:left="5"/></w:pPr></w:lvl></w:lvlOverride></w:num>)"
+              R"(<w:num w:numId="9"><w:abstractNumId w:val="6"/></w:num>)"))
+          .state;
   EXPECT_EQ(state.instances.size(), 2u);
   EXPECT_EQ(state.instances.at(1), 0u);
   EXPECT_EQ(state.abstract_levels.size(), 2u);  // the level without ind has no entry
@@ -197,12 +200,10 @@ TEST(BuildNumberingState, UnreadablePartGivesEmptyMapsAndOneLine) {
   for (const auto& c : cases) {
     testing::internal::CaptureStderr();
     const auto views = read_numbering_views(c.bytes);
-    const auto state = build_numbering_state(c.bytes);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(state, NumberingState{});
     EXPECT_EQ(views.state, NumberingState{});
     EXPECT_TRUE(views.defs.empty());
-    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(err, '\n')), 2 * c.lines) << err;
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(err, '\n')), c.lines) << err;
     if (c.lines) {
       EXPECT_NE(err.find("numbering part unreadable"), std::string::npos) << err;
     }

@@ -111,9 +111,10 @@ TEST_P(CorpusShard, StylesAndSettingsParseAndChainsTerminate) {
     std::optional<std::string> lang;
     if (settings) {
       EXPECT_TRUE(velm_xmltree::parse_xml(*settings)) << where << " settings";
-      const auto values = read_settings_values(*settings);
+      const auto model = velm_wml::read_settings_text(*settings);
+      EXPECT_TRUE(model) << where;
+      const auto values = model ? settings_values_from_model(*model) : SettingsValues{};
       EXPECT_GT(values.default_tab_stop, 0.0f) << where;
-      EXPECT_EQ(values.theme_font_lang, read_theme_font_lang(*settings)) << where;
       lang = values.theme_font_lang;
     }
     std::optional<velm_dml::ThemeFonts> fonts;

@@ -45,12 +45,28 @@ TEST(FontTable, EntriesCarryTheirClassAndPitch) {
       {fonts_part(""), {}},
       {"", {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_font_table(c.bytes).fonts, c.expected) << c.bytes;
+  for (const Case& c : cases) EXPECT_EQ(velm_wml::read_font_table_text(c.bytes).fonts, c.expected) << c.bytes;
 }
 
-TEST(FontTable, BytesThatAreNotXmlGiveAnEmptyTable) {
-  EXPECT_TRUE(read_font_table("<w:fonts><w:font w:name=\"Arial\">").fonts.empty());
-  EXPECT_TRUE(read_font_table("not xml at all").fonts.empty());
+TEST(FontTable, PartsThatDoNotReadGiveAnEmptyTable) {
+  struct Case {
+    std::string_view bytes;
+    bool said;  // one line on the diagnostic channel
+  };
+  const Case cases[] = {
+      {"<w:fonts><w:font w:name=\"Arial\">", true},
+      {"not xml at all", false},  // text without a root element
+      {"<!-- only a comment -->", false},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(velm_wml::read_font_table_text(c.bytes).fonts.empty()) << c.bytes;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::ranges::count(err, '\n'), c.said ? 1 : 0) << err;
+    if (c.said) {
+      EXPECT_TRUE(err.starts_with("font table part unreadable, ignored: ")) << err;
+    }
+  }
 }
 
 TEST(FontTable, RealFontTablesClassifyTheCommonFacesAsMostWritersDo) {
@@ -77,7 +93,7 @@ TEST(FontTable, RealFontTablesClassifyTheCommonFacesAsMostWritersDo) {
     const auto part = style_test::part_text(*archive, "word/fontTable.xml");
     if (!part) continue;
     ++tables;
-    const FontTable table = read_font_table(*part);
+    const FontTable table = velm_wml::read_font_table_text(*part);
     EXPECT_FALSE(table.fonts.empty()) << file.filename();
     for (const FontTableEntry& entry : table.fonts) {
       EXPECT_FALSE(entry.name.empty()) << file.filename();

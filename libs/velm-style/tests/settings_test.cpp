@@ -15,6 +15,13 @@ std::string settings(std::string_view children) {
          std::string(children) + "</w:settings>";
 }
 
+// The values layout takes from a part's bytes: read into the model as the
+// loader reads it, then the defaults filled in.
+SettingsValues values_of(std::string_view bytes) {
+  const std::optional<velm_wml::WmlSettings> model = velm_wml::read_settings_text(bytes);
+  return model ? settings_values_from_model(*model) : SettingsValues{};
+}
+
 TEST(Settings, ThemeFontLang) {
   struct Case {
     std::string bytes;
@@ -28,7 +35,7 @@ TEST(Settings, ThemeFontLang) {
       {settings(""), std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_theme_font_lang(c.bytes), c.expected) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(values_of(c.bytes).theme_font_lang, c.expected) << c.bytes;
 }
 
 TEST(Settings, DefaultTabStop) {
@@ -45,14 +52,14 @@ TEST(Settings, DefaultTabStop) {
       {settings(R"(<w:defaultTabStop w:val="708,5"/>)"), 720.0f},
       {settings(""), 720.0f},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_default_tab_stop(c.bytes), c.expected) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(values_of(c.bytes).default_tab_stop, c.expected) << c.bytes;
 }
 
 TEST(Settings, DefaultTabStopIgnoresTheProcessLocale) {
   // A comma-decimal locale must not change how "708.5" reads.
   const std::string saved = std::setlocale(LC_ALL, nullptr);
   const bool switched = std::setlocale(LC_ALL, "vi_VN.UTF-8") || std::setlocale(LC_ALL, "de_DE.UTF-8");
-  const float value = read_default_tab_stop(settings(R"(<w:defaultTabStop w:val="708.5"/>)"));
+  const float value = values_of(settings(R"(<w:defaultTabStop w:val="708.5"/>)")).default_tab_stop;
   std::setlocale(LC_ALL, saved.c_str());
   EXPECT_EQ(value, 708.5f);
   if (!switched) GTEST_SKIP() << "no comma-decimal locale installed";
@@ -80,35 +87,42 @@ TEST(Settings, CompatibilityMode) {
        std::nullopt},
       {settings(""), std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_compatibility_mode(c.bytes), c.expected) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(values_of(c.bytes).compatibility_mode, c.expected) << c.bytes;
 }
 
 TEST(Settings, MalformedPartGivesDefaultsAndOneLinePerRead) {
-  const std::string bad = "<w:settings><w:defaultTabStop w:val=\"360\">";
-  testing::internal::CaptureStderr();
-  const auto values = read_settings_values(bad);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(values, SettingsValues{});
-  EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
-  EXPECT_NE(err.find("settings part unreadable"), std::string::npos) << err;
-
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(read_theme_font_lang(bad));
-  EXPECT_EQ(read_default_tab_stop(bad), 720.0f);
-  EXPECT_FALSE(read_compatibility_mode(bad));
-  EXPECT_EQ(std::ranges::count(testing::internal::GetCapturedStderr(), '\n'), 3);
+  struct Case {
+    std::string bytes;
+    std::string line;  // what the one diagnostic line starts with
+  };
+  const Case cases[] = {
+      {"<w:settings><w:defaultTabStop w:val=\"360\">", "settings part unreadable, defaults used: "},
+      {"<!-- only a comment -->", "settings part has no root element, defaults used\n"},
+  };
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    const std::optional<velm_wml::WmlSettings> model = velm_wml::read_settings_text(c.bytes);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(model) << c.bytes;
+    EXPECT_EQ(std::ranges::count(err, '\n'), 1) << err;
+    EXPECT_TRUE(err.starts_with(c.line)) << err;
+    // Layout then takes the defaults.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(values_of(c.bytes), SettingsValues{}) << c.bytes;
+    testing::internal::GetCapturedStderr();
+  }
 
   // An absent part is no error.
   testing::internal::CaptureStderr();
-  EXPECT_EQ(read_settings_values(""), SettingsValues{});
+  EXPECT_FALSE(velm_wml::read_settings_text(""));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST(Settings, CombinedReadMatchesTheSingleReaders) {
+TEST(Settings, OneReadGivesAllThreeValues) {
   const auto bytes = settings(
       R"(<w:defaultTabStop w:val="567"/><w:themeFontLang w:val="vi-VN"/><w:compat><w:compatSetting w:name="compatibilityMode" w:val="15"/></w:compat>)");
-  const auto values = read_settings_values(bytes);
-  EXPECT_EQ(values.theme_font_lang, read_theme_font_lang(bytes));
+  const auto values = values_of(bytes);
+  EXPECT_EQ(values.theme_font_lang, "vi-VN");
   EXPECT_EQ(values.default_tab_stop, 567.0f);
   EXPECT_EQ(values.compatibility_mode, 15u);
 }

@@ -3,6 +3,10 @@
 #include <velm_wml/font_table_part.hpp>
 
 #include <optional>
+#include <string>
+
+#include <fmt/format.h>
+#include <velm_base/diag.hpp>
 
 #include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
@@ -57,6 +61,17 @@ FontTable read_font_table_part(const XmlTree& tree, NodeId root) {
     if (auto entry = font_entry_of(tree, node, font)) table.fonts.push_back(std::move(*entry));
   });
   return table;
+}
+
+FontTable read_font_table_text(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const auto tree = xt::parse_xml(std::string(bytes));
+  if (!tree) {
+    velm_base::diag_line(fmt::format("font table part unreadable, ignored: {}", xt::display(tree.error())));
+    return {};
+  }
+  if (!tree->root) return {};
+  return read_font_table_part(*tree, *tree->root);
 }
 
 }  // namespace velm_wml

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+#include <fmt/format.h>
+#include <velm_base/diag.hpp>
 #include <velm_base/number.hpp>
 #include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
@@ -65,6 +67,21 @@ WmlSettings read_settings_part(const XmlTree& tree, NodeId root) {
   });
   settings.compatibility_mode = compatibility_mode_below(tree, root);
   return settings;
+}
+
+std::optional<WmlSettings> read_settings_text(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto tree = xt::parse_xml(std::string(bytes));
+  if (!tree) {
+    velm_base::diag_line(
+        fmt::format("settings part unreadable, defaults used: {}", xt::display(tree.error())));
+    return std::nullopt;
+  }
+  if (!tree->root) {
+    velm_base::diag_line("settings part has no root element, defaults used");
+    return std::nullopt;
+  }
+  return read_settings_part(*tree, *tree->root);
 }
 
 }  // namespace velm_wml

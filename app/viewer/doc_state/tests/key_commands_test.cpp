@@ -126,6 +126,32 @@ TEST(ListAutoformat, TypedPrefixAndSpaceStartAList) {
   }
 }
 
+// The list a command made reaches layout as the edited part read once where
+// the edit was taken in; the next relayout takes nothing again.
+TEST(ListAutoformat, TheNewListReachesLayoutFromTheEditedPartReadOnce) {
+  auto state = with_empty_second_paragraph();
+  ASSERT_TRUE(state);
+  type(*state, "1. ");
+  const std::optional<velm_doc::ListInfo> list = velm_doc::list_info_at(*state->doc, 1);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(state->numbering);
+  ASSERT_TRUE(state->doc->numbering);
+  EXPECT_EQ(state->ctx.numbering_synced_rev, state->doc->numbering->edit_count);
+  ASSERT_TRUE(state->numbering->defs.contains(list->num_id));
+  ASSERT_TRUE(state->ctx.numbering_defs.contains(list->num_id));
+  const auto& level = state->ctx.numbering_defs.at(list->num_id)[0];
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->num_fmt.kind, velm_numbering::NumFmt::Kind::Decimal);
+  EXPECT_EQ(level->lvl_text, "%1.");
+  EXPECT_FALSE(state->layout.list_markers.empty());
+
+  // A relayout without a numbering edit keeps the views it has.
+  const velm_numbering::NumberingViews* const taken = &*state->numbering;
+  type(*state, "x");
+  EXPECT_EQ(&*state->numbering, taken);
+  EXPECT_TRUE(state->ctx.numbering_defs.contains(list->num_id));
+}
+
 TEST(ListAutoformat, OnlyAtTheParagraphEndWithTheSettingOn) {
   auto state = with_empty_second_paragraph();
   ASSERT_TRUE(state);

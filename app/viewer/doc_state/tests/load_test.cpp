@@ -249,13 +249,13 @@ TEST(LoadDocx, HeaderAndOptionalPartsShareOneByteBudget) {
   const LoadedDocx fits = must_load(package, LoadLimits{kImageByteBudget, both + 4});
   EXPECT_EQ(fits.headers.size(), 1u);
   EXPECT_TRUE(fits.styles);
-  EXPECT_TRUE(fits.settings);
+  EXPECT_TRUE(fits.settings_read);
   EXPECT_TRUE(fits.warnings.empty());
 
   const LoadedDocx cut = must_load(package, LoadLimits{kImageByteBudget, both + 3});
   EXPECT_EQ(cut.headers.size(), 1u);
   EXPECT_TRUE(cut.styles);
-  EXPECT_FALSE(cut.settings);
+  EXPECT_FALSE(cut.settings_read);
   ASSERT_EQ(cut.warnings.size(), 1u);
   EXPECT_NE(cut.warnings[0].find("word/settings.xml"), std::string::npos);
 }
@@ -308,7 +308,19 @@ TEST(LoadDocx, PartsThePagesDependOnAreReadIntoTheModelAtLoad) {
                R"(</a:clrScheme><a:fontScheme name="F"><a:minorFont><a:latin typeface="Minor Face"/>)"
                R"(</a:minorFont></a:fontScheme></a:themeElements></a:theme>)")
       .add("word/footnotes.xml",
-           fmt::format(R"(<w:footnotes {}><w:footnote w:id="1"><w:p/></w:footnote></w:footnotes>)", kW));
+           fmt::format(R"(<w:footnotes {}><w:footnote w:id="1"><w:p/></w:footnote></w:footnotes>)", kW))
+      .add("word/settings.xml",
+           fmt::format(R"(<w:settings {}><w:defaultTabStop w:val="360"/><w:themeFontLang w:val="vi-VN"/>)"
+                       R"(</w:settings>)",
+                       kW))
+      .add("word/fontTable.xml",
+           fmt::format(R"(<w:fonts {}><w:font w:name="Arial"><w:family w:val="swiss"/></w:font></w:fonts>)",
+                       kW))
+      .add("word/numbering.xml",
+           fmt::format(R"(<w:numbering {}><w:abstractNum w:abstractNumId="0"><w:lvl w:ilvl="0">)"
+                       R"(<w:numFmt w:val="upperRoman"/><w:lvlText w:val="%1."/></w:lvl></w:abstractNum>)"
+                       R"(<w:num w:numId="4"><w:abstractNumId w:val="0"/></w:num></w:numbering>)",
+                       kW));
   const LoadedDocx loaded = must_load(package);
   ASSERT_EQ(loaded.headers.size(), 1u);
   ASSERT_NE(loaded.headers[0].model, nullptr);
@@ -322,11 +334,26 @@ TEST(LoadDocx, PartsThePagesDependOnAreReadIntoTheModelAtLoad) {
   EXPECT_EQ(loaded.theme_read->colors->slots[4], (velm_base::Rgba{0x10, 0x20, 0x30}));
   ASSERT_NE(loaded.footnotes_read, nullptr);
   EXPECT_EQ(loaded.footnotes_read->notes.size(), 1u);
+  ASSERT_TRUE(loaded.settings_read);
+  ASSERT_TRUE(loaded.settings_read->default_tab_stop);
+  EXPECT_EQ(loaded.settings_read->default_tab_stop->bare_number(), 360.0);
+  EXPECT_EQ(loaded.settings_read->theme_font_lang, "vi-VN");
+  ASSERT_TRUE(loaded.font_table_read);
+  EXPECT_EQ(loaded.font_table_read->fonts,
+            (std::vector<velm_wml::FontTableEntry>{{"Arial", velm_wml::FontFamilyClass::Swiss, {}}}));
+  ASSERT_TRUE(loaded.numbering_read);
+  ASSERT_TRUE(loaded.numbering_read->defs.contains(4));
+  ASSERT_TRUE(loaded.numbering_read->defs.at(4)[0]);
+  EXPECT_EQ(loaded.numbering_read->defs.at(4)[0]->num_fmt.kind, velm_numbering::NumFmt::Kind::UpperRoman);
+  EXPECT_EQ(loaded.numbering_read->state.instances.at(4), 0u);
 
   // Layout is given these records, not the bytes.
   const velm_layout::ContextParts context = loaded.context_parts();
   EXPECT_EQ(context.styles, &loaded.styles_read->model);
   EXPECT_EQ(context.theme, &*loaded.theme_read);
+  EXPECT_EQ(context.settings, &*loaded.settings_read);
+  EXPECT_EQ(context.font_table, &*loaded.font_table_read);
+  EXPECT_EQ(context.numbering, &*loaded.numbering_read);
   EXPECT_EQ(loaded.footnotes_part(), loaded.footnotes_read);
   EXPECT_EQ(loaded.layout_parts().headers.at(0).part, loaded.headers[0].model);
   // The editor's style table is the same reading.
@@ -360,6 +387,46 @@ TEST(LoadDocx, PartsThatDoNotReadGiveNoRecords) {
   const std::optional<velm_doc::Doc> doc = doc_from_loaded(loaded);
   ASSERT_TRUE(doc);
   EXPECT_FALSE(doc->styles);
+}
+
+// Settings, font table and numbering parts that do not read are said once,
+// in that order, where the package is loaded; laying the document out says
+// nothing more and takes the defaults.
+TEST(LoadDocx, UnreadableSettingsFontTableAndNumberingAreSaidOnceAtLoad) {
+  Package package;
+  package.body = para("x");
+  package.add("word/settings.xml", "<w:settings><w:defaultTabStop w:val=\"360\">")
+      .add("word/fontTable.xml", "<w:fonts><w:font w:name=\"Arial\">")
+      .add("word/numbering.xml", "<w:numbering><w:num>");
+  testing::internal::CaptureStderr();
+  LoadedDocx loaded = must_load(package);
+  const std::string at_load = testing::internal::GetCapturedStderr();
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < at_load.size();) {
+    const std::size_t end = at_load.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << at_load;
+    lines.push_back(at_load.substr(start, end - start));
+    start = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3u) << at_load;
+  EXPECT_TRUE(lines[0].starts_with("settings part unreadable, defaults used: ")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("font table part unreadable, ignored: ")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("numbering part unreadable, lists left without numbers: ")) << lines[2];
+  EXPECT_FALSE(loaded.settings_read);
+  ASSERT_TRUE(loaded.font_table_read);
+  EXPECT_TRUE(loaded.font_table_read->fonts.empty());
+  ASSERT_TRUE(loaded.numbering_read);
+  EXPECT_TRUE(loaded.numbering_read->defs.empty());
+  EXPECT_TRUE(loaded.warnings.empty());
+
+  velm_layout::LayoutFonts fonts = layout_test::system_fonts();
+  testing::internal::CaptureStderr();
+  const auto state = open_loaded(std::move(loaded), "t.docx", std::nullopt, std::move(fonts));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->ctx.default_tab_stop, 720.0f);
+  EXPECT_FALSE(state->ctx.compat15);
+  EXPECT_TRUE(state->ctx.numbering_defs.empty());
 }
 
 TEST(LoadDocx, AMainPartThatIsNotWordprocessingMlGivesNoDocument) {

@@ -1,7 +1,6 @@
 #include "viewer/oracles/oracle_runner/file_styles.hpp"
 
 #include <velm_dml/theme.hpp>
-#include <velm_style/settings.hpp>
 
 namespace viewer::oracles {
 
@@ -9,8 +8,8 @@ velm_style::StyleSheet file_style_sheet(const doc_state::LoadedDocx& loaded,
                                         std::optional<std::string_view> styles) {
   std::optional<velm_dml::ThemeFonts> theme_fonts;
   if (loaded.theme) theme_fonts = velm_dml::parse_theme_fonts(*loaded.theme);
-  std::optional<std::string> lang;
-  if (loaded.settings) lang = velm_style::read_theme_font_lang(*loaded.settings);
+  const std::optional<std::string> lang =
+      loaded.settings_read ? loaded.settings_read->theme_font_lang : std::nullopt;
   std::string_view text;
   if (styles) {
     text = *styles;

@@ -18,8 +18,10 @@
 #include <velm_numbering/defs.hpp>
 #include <velm_numbering/state.hpp>
 #include <velm_style/style_sheet.hpp>
+#include <velm_wml/font_table_part.hpp>
 #include <velm_wml/footnotes.hpp>
 #include <velm_wml/header_footer.hpp>
+#include <velm_wml/settings_part.hpp>
 #include <velm_wml/styles_part.hpp>
 
 #include "velm_layout/font_resolution.hpp"
@@ -121,15 +123,16 @@ struct LayoutContext {
   std::optional<DocGenerations> doc_generations;
 };
 
-// The five parts a context is built from, the styles and the theme as the
-// model read them where the document was loaded; each none where the package
-// has no such part (a styles part that does not read counts as an empty one).
+// The five parts a context is built from, each as it was read where the
+// document was loaded (the numbering part into both views layout takes);
+// each none where the package has no such part or it did not read (counted
+// as an empty part: the defaults).
 struct ContextParts {
   const velm_wml::WmlStylesPart* styles = nullptr;
   const velm_dml::ThemePart* theme = nullptr;
-  std::optional<std::string_view> numbering;
-  std::optional<std::string_view> settings;
-  std::optional<std::string_view> font_table;
+  const velm_numbering::NumberingViews* numbering = nullptr;
+  const velm_wml::WmlSettings* settings = nullptr;
+  const velm_wml::FontTable* font_table = nullptr;
 };
 
 // The scheme used where a document has no theme colours (dk1 to folHlink).
@@ -137,19 +140,20 @@ velm_dml::ThemeColors default_theme_colors();
 
 // Builds the context over a font state (`load_layout_fonts`; a font database
 // is costly to scan, so callers that lay out many documents share one). Never
-// fails: a missing part gives the defaults; a malformed one gives them too and
-// one line on the diagnostic channel.
+// fails and reads no bytes: a missing part gives the defaults (a malformed
+// one was said on the diagnostic channel where it was read).
 LayoutContext prepare_layout_context(const ContextParts& parts, LayoutFonts fonts);
 
-// The numbering part of an edited document at one revision; absent when
-// the document has none (it was removed).
+// The numbering part of an edited document at one revision, read into both
+// views where the edit was taken in; none when the document has no part (it
+// was removed).
 struct NumberingRevision {
-  std::optional<std::string_view> bytes;
+  const velm_numbering::NumberingViews* views = nullptr;
   std::uint64_t revision = 0;
 };
 
 // Brings both numbering views up to date with the edited numbering part.
-// Unchanged revisions read nothing; a removed part resets the definitions
+// Unchanged revisions take nothing; a removed part resets the definitions
 // and counters' source to empty views.
 void sync_numbering(LayoutContext& ctx, const NumberingRevision& numbering);
 

@@ -40,16 +40,14 @@ struct NumberingState {
 // Two instances of one abstract definition count apart.
 using ListCounters = std::unordered_map<std::uint64_t, std::array<std::optional<std::uint32_t>, kListLevels>>;
 
-// Builds the state from the numbering part's bytes (empty when the package
-// has none). Never fails: a part that does not read gives empty maps (and
-// one diagnostic line unless the bytes are empty).
-NumberingState build_numbering_state(std::string_view bytes);
-// The same from a numbering model already read.
+// The state from a numbering model already read.
 NumberingState numbering_state_from_model(const XmlTree& tree, const velm_wml::WmlNumbering& numbering);
 
-// Both views of one numbering part from a single read: what
-// `build_numbering_state` and `parse_numbering` give, with at most one
-// diagnostic line for a part that does not read.
+// Both views of one numbering part, what `numbering_state_from_model` and
+// `parse_numbering` give, from a single read where the part is taken in (at
+// load, and after an edit of the part). Never fails: empty bytes (no part)
+// give empty views; a part that does not read gives them too and one line
+// on the diagnostic channel.
 struct NumberingViews {
   NumberingState state;
   NumberingDefs defs;

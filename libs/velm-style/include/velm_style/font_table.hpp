@@ -1,10 +1,7 @@
 #pragma once
-// The document's font table from the part's bytes: the model's record of
-// the kind of each face the document names. Never fails: a missing or
-// unreadable part gives an empty table (and one diagnostic line when the
-// bytes do not read as XML).
-
-#include <string_view>
+// The document's font table as the model read it where the package was
+// loaded (`velm_wml::read_font_table_text`): the kind of each face the
+// document names, by the names layout uses.
 
 #include <velm_wml/font_table_part.hpp>
 
@@ -14,7 +11,5 @@ using velm_wml::FontFamilyClass;
 using velm_wml::FontPitch;
 using velm_wml::FontTable;
 using velm_wml::FontTableEntry;
-
-FontTable read_font_table(std::string_view bytes);
 
 }  // namespace velm_style

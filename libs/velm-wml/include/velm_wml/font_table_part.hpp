@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <velm_wml/props.hpp>
@@ -34,5 +35,11 @@ struct FontTable {
 // The `font` children of `root`, the part's root element. Never fails: a
 // class or pitch outside the enumeration reads as the default.
 FontTable read_font_table_part(const XmlTree& tree, NodeId root);
+
+// The font table part read once where the package is loaded. Never fails:
+// empty bytes, bytes that do not parse and a part without a root element
+// give an empty table; bytes that do not parse also give one line on the
+// diagnostic channel.
+FontTable read_font_table_text(std::string_view bytes);
 
 }  // namespace velm_wml

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <velm_wml/props.hpp>
 
@@ -25,5 +26,10 @@ struct WmlSettings {
 
 // The settings below `root`, the part's root element.
 WmlSettings read_settings_part(const XmlTree& tree, NodeId root);
+
+// The settings part read once where the package is loaded. None for empty
+// bytes, for bytes that do not parse and for a part without a root element;
+// each of the last two says so in one line on the diagnostic channel.
+std::optional<WmlSettings> read_settings_text(std::string_view bytes);
 
 }  // namespace velm_wml
