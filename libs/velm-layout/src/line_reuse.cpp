@@ -259,7 +259,14 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                const std::optional<float>& line,
                                const std::optional<velm_wml::WmlLineRule>& rule,
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit) {
-  if (floats_reach(frame) || has_float_marker(paragraph.items) || cut_counting() ||
+  // Items made by an edit come from paragraphs without float markers: only
+  // others are looked through for one.
+#ifndef NDEBUG
+  if (edit != nullptr && has_float_marker(paragraph.items)) {
+    velm_base::fatal("items made by an edit hold a float marker");
+  }
+#endif
+  if (floats_reach(frame) || (edit == nullptr && has_float_marker(paragraph.items)) || cut_counting() ||
       para >= kMostKeptParagraphs) {
     cache.forget(para);
     return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::nullopt};
