@@ -196,10 +196,17 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     // Its rows are about as long as the old building's longest.
     std::size_t widest = 0;
     for (const LineRow& row : old.rows) widest = std::max(widest, row.pieces.size());
+    BuildStorage& storage = resume->storage;
+    open = std::move(storage.open);
+    open.clear();
     open.reserve(widest);
     // And it has about as many rows: grown one by one, the rows and their
     // starts would be moved again at every doubling.
+    rows = std::move(storage.rows);
+    rows.clear();
     rows.reserve(old.rows.size() + kSpareRows);
+    starts = std::move(storage.starts);
+    starts.clear();
     starts.reserve(old.starts.size() + kSpareRows + 1);
     rows.assign(std::make_move_iterator(old.rows.begin()), std::make_move_iterator(old.rows.begin() + kept));
     starts.assign(old.starts.begin(), old.starts.begin() + kept + 1);
@@ -255,6 +262,10 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     rows.back().last_row = true;
   }
   equalise_bands();
+  if (resume != nullptr) {
+    open.clear();
+    resume->storage.open = std::move(open);
+  }
   return BuiltLines{std::move(rows), std::move(starts)};
 }
 
