@@ -37,9 +37,19 @@ constexpr std::size_t kFreshRowPieces = 48;
 constexpr std::size_t kItemsPerRow = 16;
 
 // Equal texts; written out because the library's comparison is not inlined
-// and words after an edit are compared one by one.
+// and words after an edit are compared one by one. A word is a few bytes,
+// fewer than the call to compare them costs.
+constexpr std::size_t kShortText = 16;
 bool same_text(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+  const std::size_t size = a.size();
+  if (size != b.size()) return false;
+  if (size > kShortText) return std::memcmp(a.data(), b.data(), size) == 0;
+  const char* x = a.data();
+  const char* y = b.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    if (x[i] != y[i]) return false;
+  }
+  return true;
 }
 
 // A band step from a line rule: not-a-number, negative and infinite
@@ -186,10 +196,17 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     // Its rows are about as long as the old building's longest.
     std::size_t widest = 0;
     for (const LineRow& row : old.rows) widest = std::max(widest, row.pieces.size());
+    BuildStorage& storage = resume->storage;
+    open = std::move(storage.open);
+    open.clear();
     open.reserve(widest);
     // And it has about as many rows: grown one by one, the rows and their
     // starts would be moved again at every doubling.
+    rows = std::move(storage.rows);
+    rows.clear();
     rows.reserve(old.rows.size() + kSpareRows);
+    starts = std::move(storage.starts);
+    starts.clear();
     starts.reserve(old.starts.size() + kSpareRows + 1);
     rows.assign(std::make_move_iterator(old.rows.begin()), std::make_move_iterator(old.rows.begin() + kept));
     starts.assign(old.starts.begin(), old.starts.begin() + kept + 1);
@@ -245,6 +262,10 @@ BuiltLines Builder::run_from(LineResume* resume_from) {
     rows.back().last_row = true;
   }
   equalise_bands();
+  if (resume != nullptr) {
+    open.clear();
+    resume->storage.open = std::move(open);
+  }
   return BuiltLines{std::move(rows), std::move(starts)};
 }
 
@@ -366,7 +387,7 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
       // A row's first word may have been cut, or placed whole by the cut,
       // at a width of its pieces; a later one was placed as measured.
       if ((piece.is_space || word_before) && piece.is_space == item.space && !piece.font_key.empty() &&
-          std::holds_alternative<std::monostate>(piece.object) && piece.text == item.text) {
+          std::holds_alternative<std::monostate>(piece.object) && same_text(piece.text, item.text)) {
         ++piece_at;
         earlier_row_taken = true;
         found = &piece;

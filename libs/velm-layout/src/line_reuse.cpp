@@ -259,7 +259,14 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                const std::optional<float>& line,
                                const std::optional<velm_wml::WmlLineRule>& rule,
                                std::vector<FloatAnchorPos>& anchors, const ItemsEdit* edit) {
-  if (floats_reach(frame) || has_float_marker(paragraph.items) || cut_counting() ||
+  // Items made by an edit come from paragraphs without float markers: only
+  // others are looked through for one.
+#ifndef NDEBUG
+  if (edit != nullptr && has_float_marker(paragraph.items)) {
+    velm_base::fatal("items made by an edit hold a float marker");
+  }
+#endif
+  if (floats_reach(frame) || (edit == nullptr && has_float_marker(paragraph.items)) || cut_counting() ||
       para >= kMostKeptParagraphs) {
     cache.forget(para);
     return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::nullopt};
@@ -292,7 +299,9 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
         diff ? resume_from(*old, paragraph.items, *diff, old_items_of(*edit, paragraph.items))
              : resume_after_edit(*old, paragraph.items);
     if (resume) {
+      resume->storage = std::move(cache.storage);
       BuiltLines lines = build_lines_from(ctx, paragraph, frame, anchors, &*resume);
+      cache.storage.open = std::move(resume->storage.open);
       OldRows kept{std::move(old->marks), old->jc,  resume->from_row,
                    lines.rows.size(),     old_rows, resume->char_shift};
       if (resume->joined_row) {
@@ -308,6 +317,11 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                                                  resume->moved_last_piece == kept.head))) {
         ++kept.head;
       }
+      // The old rows left are no longer read: their lists serve the next key.
+      resume->old.rows.clear();
+      resume->old.starts.clear();
+      cache.storage.rows = std::move(resume->old.rows);
+      cache.storage.starts = std::move(resume->old.starts);
       return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
     }
   }

@@ -689,9 +689,17 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
                                                                start, anchors, line_paragraph, frame, built);
 
   // Walked once, and only when asked: most paragraphs need neither answer.
+  // Items cut from plain texts, tabs and breaks make neither pictures nor
+  // check boxes, so a typed-in paragraph's rows need no walk.
   std::optional<RowsHold> hold_found;
   const auto hold = [&] {
-    if (!hold_found) hold_found = rows_hold(rows);
+    if (!hold_found) {
+      hold_found = opening.item_sources.plain ? RowsHold{} : rows_hold(rows);
+#ifndef NDEBUG
+      if (*hold_found != rows_hold(rows))
+        velm_base::fatal("a plain paragraph's rows hold a picture or check box");
+#endif
+    }
     return *hold_found;
   };
   // An unchanged paragraph whose rows came whole from the kept lines: each

@@ -176,6 +176,15 @@ struct BuiltLines {
   std::vector<RowStart> starts;  // one per row
 };
 
+// Emptied lists a building fills, kept from one keystroke's building to
+// the next so that each key does not take them afresh: the open row's
+// pieces, and the rows and starts of the building before the last.
+struct BuildStorage {
+  std::vector<RowPiece> open;
+  std::vector<LineRow> rows;
+  std::vector<RowStart> starts;
+};
+
 // An earlier building of the same paragraph, in the same frame, with the
 // same defaults and tabs and no float anywhere near, whose items were
 // changed in one stretch: the new items are the old ones up to the
@@ -206,6 +215,8 @@ struct LineResume {
   // the same index, moved over (the edited word's first piece, as the old
   // building cut it); the old row is left without it.
   std::optional<std::size_t> moved_last_piece;
+  // In and out: the storage the building fills (see `BuildStorage`).
+  BuildStorage storage;
 };
 
 // `build_lines` with the row starts, picking up `resume` when given.

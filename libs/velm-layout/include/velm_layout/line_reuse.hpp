@@ -144,6 +144,8 @@ struct LineCache {
   // The paragraphs kept only because an edit changed them (not near a page
   // break): dropped once an edit changes other paragraphs.
   std::vector<std::uint64_t> kept_for_edit;
+  // For the next resumed building (`LineResume::storage`).
+  BuildStorage storage;
 
   std::optional<CachedLines> take(std::uint64_t para);
   void put(std::uint64_t para, CachedLines lines);
