@@ -104,7 +104,8 @@ class GpuBackend {
     static_cast<void>(boxes);
   }
   // Renders the scene over the base colour into the source texture; with a
-  // report, waits (at most 10 s) for what the scratch buffers held.
+  // report, what the scratch buffers hold (a backend that learns it from
+  // the device waits, at most 10 s, for it).
   virtual std::expected<std::optional<ScratchReport>, PresentError> render(const render::GpuScene& scene,
                                                                            const ScratchBudgets& budgets,
                                                                            render::SceneColour base,
@@ -113,8 +114,13 @@ class GpuBackend {
   // where that is cheaper than a present and the window allows it (a
   // software device, whose presentation engine sends the whole picture to
   // the window every time); false when the frame must go through
-  // `acquire` and `blit_and_present`.
-  virtual std::expected<bool, PresentError> show_changed_boxes() { return false; }
+  // `acquire` and `blit_and_present`. `picture`: the document picture the
+  // last render copied, at the source's origin; where the source holds
+  // nothing but its pixels they go from it, and nothing waits for the device.
+  virtual std::expected<bool, PresentError> show_changed_boxes(std::optional<FrameView> picture) {
+    static_cast<void>(picture);
+    return false;
+  }
   virtual AcquireOutcome acquire() = 0;
   // Copies the source texture onto the acquired surface texture and shows it.
   virtual std::expected<void, PresentError> blit_and_present() = 0;

@@ -559,7 +559,10 @@ bool present_layers(GpuPresenter& presenter, const LayersInput& input) {
     return uploaded;
   }
   if (resize_probe_switched_on()) gpu_resize_probe(presenter, input);
-  if (const auto shown = presenter.backend->show_changed_boxes(); !shown) {
+  // The window's pixels of a picture at the origin may come from the picture itself.
+  const std::optional<FrameView> picture =
+      has_doc && input.doc_x == 0 && input.doc_y == 0 ? std::optional(input.doc) : std::nullopt;
+  if (const auto shown = presenter.backend->show_changed_boxes(picture); !shown) {
     on_gpu_uncaptured_error(presenter, display(shown.error()));
     return uploaded;
   } else if (*shown) {

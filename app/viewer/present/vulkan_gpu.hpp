@@ -61,7 +61,7 @@ class VulkanGpu final : public GpuBackend {
                                                                    const ScratchBudgets& budgets,
                                                                    render::SceneColour base,
                                                                    bool with_report) override;
-  std::expected<bool, PresentError> show_changed_boxes() override;
+  std::expected<bool, PresentError> show_changed_boxes(std::optional<FrameView> picture) override;
   AcquireOutcome acquire() override;
   std::expected<void, PresentError> blit_and_present() override;
   std::expected<std::vector<std::uint32_t>, PresentError> read_source() override;

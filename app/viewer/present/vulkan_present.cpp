@@ -128,7 +128,7 @@ void VulkanGpu::prepare_window_pixels() {
   s.direct->warm_shared();
 }
 
-std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
+std::expected<bool, PresentError> VulkanGpu::show_changed_boxes(std::optional<FrameView> picture) {
   State& s = *state_;
   if (!s.source_kept) return false;
   const std::optional<std::vector<render::PixelBox>> boxes = s.boxes_to_show(s.unshown);
@@ -138,6 +138,28 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes() {
   // A few pixels travel inside the requests; more go through memory the X
   // server shares, where it offers that.
   const bool few = render::box_pixels(*boxes) <= kPutPixelsAtMost;
+  if (s.source_is_picture && picture && picture->words != nullptr && picture->width >= w &&
+      picture->height >= h) {
+    // The source holds the picture's own pixels: the window takes them from
+    // the picture, as the CPU presenter's does, while the device copies them.
+    if (few) {
+      s.direct->put(*picture, *boxes);
+    } else {
+      const std::optional<std::span<std::uint32_t>> shared = s.direct->shared(w, h);
+      if (!shared) return false;
+      for (const VkRect2D& rect : surface_rects(*boxes, w, h)) {
+        const auto x = static_cast<std::uint32_t>(rect.offset.x);
+        for (auto y = static_cast<std::uint32_t>(rect.offset.y); y < rect.offset.y + rect.extent.height;
+             ++y) {
+          std::memcpy(shared->data() + std::size_t{y} * w + x, picture->words + y * picture->stride_words + x,
+                      std::size_t{rect.extent.width} * 4);
+        }
+      }
+      s.direct->put_shared(*boxes);
+    }
+    s.unshown = std::vector<render::PixelBox>{};
+    return true;
+  }
   std::optional<std::span<std::uint32_t>> shared;
   if (!few) {
     shared = s.direct->shared(w, h);

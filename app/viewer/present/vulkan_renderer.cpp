@@ -806,6 +806,7 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   std::optional<render::ScrolledArea> shift = std::exchange(s.frame_shift, std::nullopt);
   if (!s.source_kept) damage.reset();
   s.source_kept = false;
+  const bool source_was_picture = std::exchange(s.source_is_picture, false);
   const bool in_boxes = damage.has_value();
   // The moves this frame makes before it copies and draws, the scratch
   // image made for them before anything is recorded.
@@ -833,6 +834,11 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   }
   const std::optional<VkRect2D> source_moved =
       shift && !copy_at ? moved_part(*shift, s.source.width, s.source.height) : std::nullopt;
+  // The source will hold the picture alone: copied whole, or in boxes over
+  // the picture it held.
+  const bool picture_covers = copy_at && copy_at->x == 0 && copy_at->y == 0 &&
+                              s.doc.width >= s.source.width && s.doc.height >= s.source.height;
+  const bool source_is_picture = picture_covers && (!in_boxes || source_was_picture);
   const std::pair<std::optional<VkRect2D>, std::optional<render::ScrolledArea>> moves[] = {
       {doc_moved, doc_shift}, {source_moved, shift}};
   for (const auto& [moved, area] : moves) {
@@ -881,7 +887,9 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   s.read_into_shared = false;
   std::optional<std::vector<render::PixelBox>> will_lack = s.unshown;
   add_damage(will_lack, damage);
-  std::optional<std::vector<render::PixelBox>> to_show = s.boxes_to_show(will_lack);
+  // A source of the picture alone is shown from the picture itself.
+  std::optional<std::vector<render::PixelBox>> to_show =
+      source_is_picture ? std::nullopt : s.boxes_to_show(will_lack);
   // The boxes go into the memory shared with the X server, once the server
   // is done with what it held, where the device takes that memory: many are
   // sent from there through it, a few inside the requests. That memory is
@@ -918,17 +926,15 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
     return std::unexpected(vulkan_failed("vkQueueSubmit", r));
   }
   s.source_kept = true;
+  s.source_is_picture = source_is_picture;
   s.read_ahead = std::move(to_show);
   s.read_into_shared = into_shared;
   for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
   add_damage(s.unpresented, damage);
   add_damage(s.unshown, damage);
-  if (!with_report) return std::optional<ScratchReport>{};
-  if (const VkResult r = s.vkWaitForFences(s.device, 1, &s.render_done, VK_TRUE, kWaitNanos);
-      r != VK_SUCCESS) {
-    return std::unexpected(vulkan_failed("vkWaitForFences", r));
-  }
-  return std::optional<ScratchReport>{report};
+  // The report is the host's own count, known before the device starts:
+  // nothing waits for the device to give it.
+  return with_report ? std::optional<ScratchReport>{report} : std::nullopt;
 }
 
 }  // namespace viewer::present

@@ -228,6 +228,9 @@ struct VulkanGpu::State {
 
   // The source holds the last render's pixels.
   bool source_kept = false;
+  // Those pixels are the document picture's and nothing else's, the
+  // picture at the source's origin covering it.
+  bool source_is_picture = false;
   // What the next render changes in the source (none: all of it), and
   // the area it moves first.
   std::optional<std::vector<render::PixelBox>> frame_damage;

@@ -1,7 +1,9 @@
 // The Vulkan presenter on a software device in a window of a private X
 // server: frames of the picture alone, whole, in a few changed boxes (sent
 // inside the requests) and in many (sent through the memory shared with the
-// server), in turns, each leaving the window holding exactly the picture.
+// server), in turns, each leaving the window holding exactly the picture,
+// and the device's source holding it after them; a picture narrower than
+// the window beside the presenter's grey, and the whole picture after it.
 // Skips without Xvfb, a Vulkan window or a software Vulkan device.
 
 #include <gtest/gtest.h>
@@ -31,12 +33,17 @@ std::uint32_t window_colour(std::uint32_t x, std::uint32_t y, std::uint32_t seed
          ((x + y + seed * 5) & 0xFF);
 }
 
-// The pixels where the window's 24 bits differ from the picture's.
-std::size_t pixels_off(const ShownPixels& shown, const std::vector<std::uint32_t>& picture) {
+// The pixels where the 24 bits of the window's (or the source's) words
+// differ from the picture's.
+std::size_t pixels_off(std::span<const std::uint32_t> shown, const std::vector<std::uint32_t>& picture) {
   std::size_t count = 0;
-  for (std::size_t i = 0; i < picture.size() && i < shown.words.size(); ++i)
-    count += (shown.words[i] & 0x00FFFFFFu) != (picture[i] & 0x00FFFFFFu) ? 1 : 0;
-  return count + (shown.words.size() != picture.size() ? picture.size() : 0);
+  for (std::size_t i = 0; i < picture.size() && i < shown.size(); ++i)
+    count += (shown[i] & 0x00FFFFFFu) != (picture[i] & 0x00FFFFFFu) ? 1 : 0;
+  return count + (shown.size() != picture.size() ? picture.size() : 0);
+}
+
+std::size_t pixels_off(const ShownPixels& shown, const std::vector<std::uint32_t>& picture) {
+  return pixels_off(std::span<const std::uint32_t>(shown.words), picture);
 }
 
 struct BoxFrame {
@@ -107,6 +114,42 @@ TEST(VulkanWindow, FramesInFewAndManyBoxesLeaveTheWindowHoldingThePicture) {
   for (const BoxFrame& frame : frames) {
     paint(frame.boxes, seed++);
     show(std::span<const render::PixelBox>(frame.boxes));
+    shown = gpu_shown_pixels(presenter);
+    ASSERT_TRUE(shown) << frame.name;
+    EXPECT_EQ(pixels_off(*shown, picture), 0u) << frame.name << ": window pixels unlike the picture";
+  }
+  // The frames above went to the window without waiting for the device;
+  // its copies still leave the source holding the picture.
+  const auto source = presenter.backend->read_source();
+  ASSERT_TRUE(source) << display(source.error());
+  EXPECT_EQ(pixels_off(*source, picture), 0u) << "the source after the frames";
+
+  // A picture narrower than the window leaves the presenter's grey beside
+  // it, drawn by the device; the whole picture again, then in boxes, covers
+  // the window once more.
+  constexpr std::uint32_t kNarrow = 600;
+  std::vector<std::uint32_t> narrow_window = picture;
+  for (std::uint32_t y = 0; y < kWindowHigh; ++y) {
+    for (std::uint32_t x = kNarrow; x < kWindowWide; ++x)
+      narrow_window[std::size_t{y} * kWindowWide + x] = 0xFF505050u;
+  }
+  present_layers(presenter, {.doc = {picture.data(), kNarrow, kWindowHigh, kWindowWide}, .doc_dirty = true});
+  shown = gpu_shown_pixels(presenter);
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(pixels_off(*shown, narrow_window), 0u) << "a narrower picture";
+  const std::vector<BoxFrame> covering = {
+      {"the whole picture after a narrower one", {}},
+      {"a few boxes over the whole picture", {{590, 10, 640, 40}}},
+      {"many boxes over the whole picture", many},
+  };
+  for (const BoxFrame& frame : covering) {
+    if (frame.boxes.empty()) {
+      paint(whole, seed++);
+      show(std::nullopt);
+    } else {
+      paint(frame.boxes, seed++);
+      show(std::span<const render::PixelBox>(frame.boxes));
+    }
     shown = gpu_shown_pixels(presenter);
     ASSERT_TRUE(shown) << frame.name;
     EXPECT_EQ(pixels_off(*shown, picture), 0u) << frame.name << ": window pixels unlike the picture";
