@@ -60,6 +60,22 @@ inline std::string table(const std::vector<std::vector<std::string>>& rows) {
   return out + "</w:tbl>";
 }
 
+// A cell 2000 twips wide holding `content`, with `tc_pr_extra` in its
+// properties.
+inline std::string sized_cell(std::string_view tc_pr_extra, std::string_view content) {
+  return fmt::format(R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>{}</w:tcPr>{}</w:tc>)", tc_pr_extra,
+                     content);
+}
+
+// A table of two columns: "wide" across both on the first row, "c" and "d"
+// on the second.
+inline std::string merged_cells_table() {
+  return R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
+         "<w:tr>" +
+         sized_cell(R"(<w:gridSpan w:val="2"/>)", para("wide")) + "</w:tr><w:tr>" +
+         sized_cell("", para("c")) + sized_cell("", para("d")) + "</w:tr></w:tbl>";
+}
+
 struct Rel {
   std::string id;
   std::string type;  // after the relationships base, or a whole URI

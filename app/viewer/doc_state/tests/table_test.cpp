@@ -10,6 +10,7 @@
 namespace viewer::doc_state {
 namespace {
 
+using doc_state_test::merged_cells_table;
 using doc_state_test::open_body;
 using doc_state_test::para;
 using doc_state_test::table;
@@ -101,14 +102,7 @@ TEST(CellBlockSelection, CopiesCellsWithTabsAndLineBreaks) {
 }
 
 TEST(CellBlockSelection, AHorizontallyMergedCellGivesOneField) {
-  const std::string cell = R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>{}</w:tcPr>{}</w:tc>)";
-  const std::string body =
-      R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
-      "<w:tr>" +
-      fmt::format(fmt::runtime(cell), R"(<w:gridSpan w:val="2"/>)", para("wide")) + "</w:tr><w:tr>" +
-      fmt::format(fmt::runtime(cell), "", para("c")) + fmt::format(fmt::runtime(cell), "", para("d")) +
-      "</w:tr></w:tbl>" + para("after");
-  auto state = open_body(body);
+  auto state = open_body(merged_cells_table() + para("after"));
   ASSERT_TRUE(state);
   select_cell_block(*state, CellBlock{table_key(*state), 0, 1, 0, 1});
   EXPECT_EQ(selected_text(*state), "wide\nc\td");
