@@ -1,4 +1,4 @@
-// deps: zuzi-dez
+// deps: zuzi-dez velm-test-support
 // Loading a generated workbook of 1,000,000 numeric cells and 100,000 shared
 // strings (one sheet, 10,000 rows of 100 numbers plus 10 texts), next to
 // python3-openpyxl in read-only mode loading the same file, run here too
