@@ -195,7 +195,10 @@ DmlStyleRefs read_style(DmlReadContext& context, NodeId node, xt::ResolvedElemen
 }
 
 DmlTextBox text_box_from(const std::optional<DmlBodyProps>& body, NodeId content) {
-  return DmlTextBox{body ? body->layout : DmlTextLayout{}, content};
+  DmlTextBox box;
+  box.content = content;
+  if (body) box.layout = body->layout;
+  return box;
 }
 
 }  // namespace
