@@ -87,15 +87,7 @@ TEST_F(WindowedRun, KeyTableEditsReachTheSavedFile) {
   const fs::path document = root_ / "small.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
   const std::string original = velm_test_support::read_file(document);
-  program_ = spawn(velm_test_support::with_libraries_kept(
-                       {VELM_OFFICE_BINARY, "--cpu-present", "--file", document.string()}),
-                   false);
-  ASSERT_TRUE(program_.has_value());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = output_of("xdotool search --name 'small.docx' 2>/dev/null | head -1");
-    return !window.empty() || program_ended();
-  }));
+  const std::string window = launch_on(document);
   ASSERT_FALSE(window.empty()) << "no window titled after the document";
   xdotool("windowfocus --sync " + window);
   ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
