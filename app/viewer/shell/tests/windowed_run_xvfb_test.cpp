@@ -29,11 +29,8 @@ using testing::WindowedRun;
 TEST_F(WindowedRun, TypingScrollingZoomAndQuitKeepingTheEdits) {
   const fs::path document = root_ / "pages.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "pages.docx", document);
-  const std::string window = launch_on(document);
-  ASSERT_FALSE(window.empty()) << "no window titled after the document";
-  xdotool("windowfocus --sync " + window);
-  ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
-      << title(window);
+  const std::string window = launch_until_first_page(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document, or its first page never showed";
 
   // Page Down moves the view to a later page, named in the title.
   xdotool("key --window " + window + " Next Next");
@@ -87,11 +84,8 @@ TEST_F(WindowedRun, KeyTableEditsReachTheSavedFile) {
   const fs::path document = root_ / "small.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
   const std::string original = velm_test_support::read_file(document);
-  const std::string window = launch_on(document);
-  ASSERT_FALSE(window.empty()) << "no window titled after the document";
-  xdotool("windowfocus --sync " + window);
-  ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
-      << title(window);
+  const std::string window = launch_until_first_page(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document, or its first page never showed";
   const auto key = [&](const std::string& keys) { xdotool("key --delay 40 " + keys); };
 
   // "Abc " typed at the start; Home, then Shift+Right three times selects
@@ -147,11 +141,8 @@ TEST_F(WindowedRun, AlignmentKeysReachTheSavedFile) {
   const fs::path document = root_ / "small.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
   const std::string original = velm_test_support::read_file(document);
-  const std::string window = launch_on(document);
-  ASSERT_FALSE(window.empty()) << "no window titled after the document";
-  xdotool("windowfocus --sync " + window);
-  ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
-      << title(window);
+  const std::string window = launch_until_first_page(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document, or its first page never showed";
   xdotool("key --delay 40 ctrl+e Down ctrl+l ctrl+r Down ctrl+j ctrl+s");
 
   std::string saved_main;

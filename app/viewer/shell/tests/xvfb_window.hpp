@@ -90,6 +90,15 @@ class WindowedRun : public velm_test_support::TempHomeTest {
     });
     return window;
   }
+  // `launch_on`, then the window focused and its first page shown: the
+  // window, or empty when none appeared or its title never named page 1.
+  std::string launch_until_first_page(const std::filesystem::path& file) {
+    const std::string window = launch_on(file);
+    if (window.empty()) return {};
+    xdotool("windowfocus --sync " + window);
+    if (!eventually([&] { return title(window).find("page 1/") != std::string::npos; })) return {};
+    return window;
+  }
   // The window's inner size as the X server has it.
   std::pair<std::uint32_t, std::uint32_t> size_of(const std::string& window) const {
     const std::string shell = output_of("xdotool getwindowgeometry --shell " + window);
