@@ -1,4 +1,4 @@
-// deps: zuzi-dez
+// deps: zuzi-dez velm-test-support
 // Loading a generated workbook of 1,000,000 numeric cells and 100,000 shared
 // strings (one sheet, 10,000 rows of 100 numbers plus 10 texts), next to
 // python3-openpyxl in read-only mode loading the same file, run here too
@@ -18,6 +18,7 @@
 #include <string>
 
 #include "../libs/zuzi-dez/tests/support/zip_builder.hpp"
+#include "velm_base/fd_pipe.hpp"
 #include "zuzi_dez/edit.hpp"
 #include "zuzi_dez/save.hpp"
 #include "zuzi_dez/xlsx.hpp"
@@ -63,8 +64,8 @@ velm_opc::Bytes read_file(const std::string& path) {
 
 // Peak resident memory (MiB) of a child process that reads the file and loads it.
 double load_peak_mib() {
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return 0;
+  auto ends = velm_base::open_pipe();
+  if (!ends) return 0;
   const pid_t child = fork();
   if (child == 0) {
     {
@@ -74,14 +75,12 @@ double load_peak_mib() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const long peak_kib = usage.ru_maxrss;
-    [[maybe_unused]] const auto written = write(pipe_ends[1], &peak_kib, sizeof peak_kib);
+    [[maybe_unused]] const auto written = write(ends->write_end.get(), &peak_kib, sizeof peak_kib);
     _exit(0);
   }
   long peak_kib = 0;
-  [[maybe_unused]] const auto got = read(pipe_ends[0], &peak_kib, sizeof peak_kib);
+  [[maybe_unused]] const auto got = read(ends->read_end.get(), &peak_kib, sizeof peak_kib);
   waitpid(child, nullptr, 0);
-  close(pipe_ends[0]);
-  close(pipe_ends[1]);
   return static_cast<double>(peak_kib) / 1024.0;
 }
 

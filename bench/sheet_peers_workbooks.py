@@ -116,4 +116,5 @@ def main():
     package(os.path.join(folder, "formulas.xlsx"), formula_rows())
 
 
-main()
+if __name__ == "__main__":
+    main()

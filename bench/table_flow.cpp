@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "../libs/velm-layout/tests/page_cursor_fixture.hpp"
 #include "app_state/state_dir.hpp"
 #include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"
@@ -63,12 +64,7 @@ void lay_out_tables(benchmark::State& state, bool with_grid) {
   BoxParagraphFlow flow(ctx);
   std::size_t pages = 0;
   for (auto _ : state) {
-    PageCursor cursor;
-    cursor.pages.emplace_back();
-    cursor.geometry.top = cursor.geometry.y = 1440;
-    cursor.geometry.bottom = cursor.geometry.base_bottom = 14400;
-    cursor.text_left = 1440;
-    cursor.text_width = 9360;
+    PageCursor cursor = layout_test::cursor_on_page();
     std::uint64_t para_no = 0;
     for (const auto& [position, block] : doc->body->blocks) {
       if (const auto* table = std::get_if<velm_wml::WmlTable>(&block)) {

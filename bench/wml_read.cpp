@@ -37,12 +37,18 @@ const std::string& largest_part() {
   return part;
 }
 
-void BM_ParseOnly(benchmark::State& state) {
+// The largest part, or none with the case skipped when the corpus is absent.
+const std::string* part_or_skip(benchmark::State& state) {
   const std::string& part = largest_part();
-  if (part.empty()) {
-    state.SkipWithError("corpus not present");
-    return;
-  }
+  if (!part.empty()) return &part;
+  state.SkipWithError("corpus not present");
+  return nullptr;
+}
+
+void BM_ParseOnly(benchmark::State& state) {
+  const std::string* measured = part_or_skip(state);
+  if (measured == nullptr) return;
+  const std::string& part = *measured;
   for (auto _ : state) {
     auto tree = velm_xmltree::parse_xml(part);
     benchmark::DoNotOptimize(tree);
@@ -51,11 +57,9 @@ void BM_ParseOnly(benchmark::State& state) {
 }
 
 void BM_ParseAndReadModel(benchmark::State& state) {
-  const std::string& part = largest_part();
-  if (part.empty()) {
-    state.SkipWithError("corpus not present");
-    return;
-  }
+  const std::string* measured = part_or_skip(state);
+  if (measured == nullptr) return;
+  const std::string& part = *measured;
   for (auto _ : state) {
     auto tree = velm_xmltree::parse_xml(part);
     auto doc = velm_wml::wml_read_document(*tree);
@@ -65,11 +69,9 @@ void BM_ParseAndReadModel(benchmark::State& state) {
 }
 
 void BM_ReadModelOnly(benchmark::State& state) {
-  const std::string& part = largest_part();
-  if (part.empty()) {
-    state.SkipWithError("corpus not present");
-    return;
-  }
+  const std::string* measured = part_or_skip(state);
+  if (measured == nullptr) return;
+  const std::string& part = *measured;
   auto tree = velm_xmltree::parse_xml(part);
   for (auto _ : state) {
     auto doc = velm_wml::wml_read_document(*tree);

@@ -59,6 +59,26 @@ def write_package(path, parts):
 # WordprocessingML pieces
 
 
+def content_types_xml(overrides):
+    """The content types part: the two defaults and an override for each
+    (part name, content type)."""
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Types xmlns="{CT}"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        + "".join(f'<Override PartName="{n}" ContentType="{t}"/>' for n, t in overrides)
+        + "</Types>"
+    )
+
+
+def package_rels_xml(main_part):
+    """The package relationships: one, to the main part."""
+    return (
+        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+        f'<Relationships xmlns="{REL}"><Relationship Id="rId1" Type="{DOC_REL}/officeDocument" Target="{main_part}"/></Relationships>'
+    )
+
+
 def run(text, props=""):
     rpr = f"<w:rPr>{props}</w:rPr>" if props else ""
     return f'<w:r>{rpr}<w:t xml:space="preserve">{escape(text)}</w:t></w:r>'
@@ -243,17 +263,8 @@ def docx(path, body_blocks, final_sect, headers=(), footers=(), numbering=None, 
         overrides.append(("/word/numbering.xml", f"{WML_CT}.numbering+xml"))
         rels.append(("rId3", f"{DOC_REL}/numbering", "numbering.xml"))
         parts.append(("word/numbering.xml", numbering))
-    content_types = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        f'<Types xmlns="{CT}"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        + "".join(f'<Override PartName="{n}" ContentType="{t}"/>' for n, t in overrides)
-        + "</Types>"
-    )
-    package_rels = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        f'<Relationships xmlns="{REL}"><Relationship Id="rId1" Type="{DOC_REL}/officeDocument" Target="word/document.xml"/></Relationships>'
-    )
+    content_types = content_types_xml(overrides)
+    package_rels = package_rels_xml("word/document.xml")
     document_rels = (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
         f'<Relationships xmlns="{REL}">'
@@ -912,17 +923,8 @@ def xlsx(path, sheets, styles):
     """sheets: list of (name, sheet xml)."""
     overrides = [("/xl/workbook.xml", f"{SML_CT}.sheet.main+xml"), ("/xl/styles.xml", f"{SML_CT}.styles+xml")]
     overrides += [(f"/xl/worksheets/sheet{i + 1}.xml", f"{SML_CT}.worksheet+xml") for i in range(len(sheets))]
-    content_types = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        f'<Types xmlns="{CT}"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-        '<Default Extension="xml" ContentType="application/xml"/>'
-        + "".join(f'<Override PartName="{n}" ContentType="{t}"/>' for n, t in overrides)
-        + "</Types>"
-    )
-    package_rels = (
-        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-        f'<Relationships xmlns="{REL}"><Relationship Id="rId1" Type="{DOC_REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>'
-    )
+    content_types = content_types_xml(overrides)
+    package_rels = package_rels_xml("xl/workbook.xml")
     workbook = (
         '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
         f'<workbook xmlns="{SML}" xmlns:r="{R}"><sheets>'

@@ -69,7 +69,7 @@ TableNav table_tab(DocState& state, bool forward);
 // Formatting and typing.
 bool apply_mark_to_selection(DocState& state, const velm_doc::RunMarks& change);
 bool apply_para_format_to_selection(DocState& state, velm_doc::ParaPropsEdit change);
-bool apply_alignment(DocState& state, velm_doc::ParaAlign align);
+bool apply_alignment(DocState& state, velm_wml::Justify align);
 bool set_tabs_on_selection(DocState& state, std::vector<velm_doc::TabSpec> tabs);
 std::optional<velm_doc::MarksSummary> selection_format_state(const DocState& state);
 bool type_text(DocState& state, std::string_view text);

@@ -194,7 +194,7 @@ bool apply_para_format_to_selection(DocState& state, velm_doc::ParaPropsEdit cha
   return velm_doc::apply_para_props(*state.doc, from, to, change, body.sz ? 1u : 0u, body.sz.value_or(0));
 }
 
-bool apply_alignment(DocState& state, velm_doc::ParaAlign align) {
+bool apply_alignment(DocState& state, velm_wml::Justify align) {
   velm_doc::ParaPropsEdit change;
   change.align = align;
   return apply_para_format_to_selection(state, std::move(change));

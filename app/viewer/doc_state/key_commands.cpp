@@ -483,20 +483,6 @@ EditOutcome move_paragraph(DocState& state, keys::ParaMoveDir dir) {
   return kEdited;
 }
 
-velm_doc::ParaAlign doc_align(keys::ParaAlign align) {
-  switch (align) {
-    case keys::ParaAlign::Left:
-      return velm_doc::ParaAlign::Left;
-    case keys::ParaAlign::Center:
-      return velm_doc::ParaAlign::Center;
-    case keys::ParaAlign::Right:
-      return velm_doc::ParaAlign::Right;
-    case keys::ParaAlign::Both:
-      return velm_doc::ParaAlign::Both;
-  }
-  return velm_doc::ParaAlign::None;
-}
-
 float line_multiple(keys::LineSpacing spacing) {
   switch (spacing) {
     case keys::LineSpacing::Single:
@@ -715,7 +701,7 @@ EditOutcome run_key_command(DocState* state, const keys::Command& command, const
       return size_step(s, command.flag);
     case CommandKind::Align: {
       velm_doc::ParaPropsEdit change;
-      change.align = doc_align(command.align);
+      change.align = command.align;
       return paragraph_command(s, std::move(change));
     }
     case CommandKind::SetParaStyle: {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include <velm_wml/props.hpp>
+
 namespace viewer::keys {
 
 // In declaration order; the order is the number stored elsewhere.
@@ -57,8 +59,6 @@ enum class CommandKind : std::uint8_t {
 inline constexpr std::size_t kCommandKindCount = 39;
 
 enum class MarkKind : std::uint8_t { Bold, Italic, Underline, Strike, Superscript, Subscript };
-// `Both` is justified.
-enum class ParaAlign : std::uint8_t { Left, Center, Right, Both };
 // The line values 240, 276, 300, 360 and 480 (rule "auto").
 enum class LineSpacing : std::uint8_t { Single, OnePointOneFive, OnePointTwoFive, OnePointFive, Double };
 enum class ColorTarget : std::uint8_t { Text, Highlight };
@@ -87,7 +87,7 @@ struct Command {
   float amount = 0.0f;  // ZoomBy factor, ZoomTo zoom (1 = 100 %), ScrollPages multiple
   bool flag = false;    // IndentStep and SizeStep: up; Move: extend
   MarkKind mark = MarkKind::Bold;
-  ParaAlign align = ParaAlign::Left;
+  velm_wml::Justify align = velm_wml::Justify::Start;
   FontRole role;
   LineSpacing spacing = LineSpacing::Single;
   ParaSpaceSide space_side = ParaSpaceSide::Before;
@@ -117,7 +117,7 @@ inline Command insert_fixed(std::string_view text) {
   return Command{.kind = CommandKind::InsertFixed, .text = std::string(text)};
 }
 inline Command toggle_mark(MarkKind mark) { return Command{.kind = CommandKind::ToggleMark, .mark = mark}; }
-inline Command align(ParaAlign align) { return Command{.kind = CommandKind::Align, .align = align}; }
+inline Command align(velm_wml::Justify align) { return Command{.kind = CommandKind::Align, .align = align}; }
 inline Command set_para_style(FontRole role) {
   return Command{.kind = CommandKind::SetParaStyle, .role = role};
 }

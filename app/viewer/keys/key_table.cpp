@@ -6,6 +6,8 @@ namespace viewer::keys {
 
 namespace {
 
+using velm_wml::Justify;
+
 Command moving(MotionKind kind, Dir dir, bool extend) { return cmd::move({kind, dir}, extend); }
 
 // Named keys with no modifier or Shift alone, and with the primary modifier
@@ -113,15 +115,15 @@ std::optional<Command> character_chord(char key, bool alt, bool shift) {
     case 'c':
       return cmd::plain(CommandKind::Copy);
     case 'e':
-      return cmd::align(ParaAlign::Center);
+      return cmd::align(Justify::Center);
     case 'f':
       return shift ? std::nullopt : std::optional(cmd::plain(CommandKind::FindOpen));
     case 'i':
       return cmd::toggle_mark(MarkKind::Italic);
     case 'j':
-      return cmd::align(ParaAlign::Both);
+      return cmd::align(Justify::Both);
     case 'l':
-      return cmd::align(ParaAlign::Left);
+      return cmd::align(Justify::Start);
     case 'n':
       return shift ? std::optional(cmd::set_para_style(FontRole::body())) : std::nullopt;
     case 'o':
@@ -129,7 +131,7 @@ std::optional<Command> character_chord(char key, bool alt, bool shift) {
     case 'q':
       return cmd::plain(CommandKind::Quit);
     case 'r':
-      return cmd::align(ParaAlign::Right);
+      return cmd::align(Justify::End);
     case 's':
       return shift ? std::nullopt : std::optional(cmd::plain(CommandKind::Save));
     case 'u':

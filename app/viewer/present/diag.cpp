@@ -14,6 +14,7 @@
 
 #include <velm_base/ascii_space.hpp>
 #include <velm_base/number.hpp>
+#include <velm_base/unique_fd.hpp>
 
 namespace viewer::present {
 
@@ -41,13 +42,11 @@ void DiagWriter::Close::operator()(std::FILE* file) const noexcept { std::fclose
 
 std::optional<DiagWriter> DiagWriter::open(const std::filesystem::path& file) {
   // No symbolic link is followed: the state directory is private, the file too.
-  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return std::nullopt;
-  std::FILE* stream = ::fdopen(fd, "a");
-  if (stream == nullptr) {
-    ::close(fd);
-    return std::nullopt;
-  }
+  velm_base::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fd) return std::nullopt;
+  std::FILE* stream = ::fdopen(fd.get(), "a");
+  if (stream == nullptr) return std::nullopt;
+  fd.release();  // the stream closes it now
   std::setvbuf(stream, nullptr, _IOFBF, kDiagBuffer);
   return DiagWriter(stream);
 }

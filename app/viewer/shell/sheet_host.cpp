@@ -243,13 +243,13 @@ std::optional<SheetCommand> workbook_command_of(const keys::Command& command) {
       }
     case CommandKind::Align:
       switch (command.align) {
-        case keys::ParaAlign::Left:
+        case velm_wml::Justify::Start:
           return SheetCommand::aligned(keys::HAlign::Left);
-        case keys::ParaAlign::Center:
+        case velm_wml::Justify::Center:
           return SheetCommand::aligned(keys::HAlign::Center);
-        case keys::ParaAlign::Right:
+        case velm_wml::Justify::End:
           return SheetCommand::aligned(keys::HAlign::Right);
-        case keys::ParaAlign::Both:
+        case velm_wml::Justify::Both:
           return std::nullopt;
       }
       return std::nullopt;

@@ -119,7 +119,7 @@ void fill_paragraph_style(const DocState& doc, const velm_doc::MarksSummary& mar
     return;
   }
   const velm_doc::ParaProps& para = *marks.para;
-  if (para.align != velm_doc::ParaAlign::None) toolbar.align = static_cast<std::uint8_t>(para.align);
+  if (para.align) toolbar.align = para.align;
   if (!para.style_id || *para.style_id == "Normal" || !doc.doc) return;
   toolbar.style_name = *para.style_id;
   if (const std::optional<std::uint8_t> level = velm_doc::heading_level_of_style(*doc.doc, *para.style_id)) {

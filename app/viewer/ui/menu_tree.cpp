@@ -52,7 +52,7 @@ std::vector<MenuRow> build_menu_bar() {
   using keys::FontRole;
   using keys::LineSpacing;
   using keys::MarkKind;
-  using keys::ParaAlign;
+  using velm_wml::Justify;
   std::vector<MenuRow> bar;
   bar.push_back(sub(kNoIcon, l::menu_file,
                     {item(IconId::FolderOpen, l::menu_file_open, plain(CommandKind::OpenFile)),
@@ -103,10 +103,10 @@ std::vector<MenuRow> build_menu_bar() {
       item(kNoIcon, l::menu_format_space_after, cmd::toggle_para_space(keys::ParaSpaceSide::After)),
   };
   std::vector<MenuRow> paragraph = {
-      item(IconId::AlignLeft, l::menu_format_align_left, cmd::align(ParaAlign::Left)),
-      item(IconId::AlignCenter, l::menu_format_align_center, cmd::align(ParaAlign::Center)),
-      item(IconId::AlignRight, l::menu_format_align_right, cmd::align(ParaAlign::Right)),
-      item(IconId::AlignJustify, l::menu_format_justify, cmd::align(ParaAlign::Both)),
+      item(IconId::AlignLeft, l::menu_format_align_left, cmd::align(Justify::Start)),
+      item(IconId::AlignCenter, l::menu_format_align_center, cmd::align(Justify::Center)),
+      item(IconId::AlignRight, l::menu_format_align_right, cmd::align(Justify::End)),
+      item(IconId::AlignJustify, l::menu_format_justify, cmd::align(Justify::Both)),
       item(IconId::IndentIncrease, l::para_indent_increase, cmd::indent_step(true)),
       item(IconId::IndentDecrease, l::para_indent_decrease, cmd::indent_step(false)),
       separator(),

@@ -178,13 +178,13 @@ MenuAction toolbar_slot_command(ToolbarSlot slot) {
     case ToolbarSlot::Highlight:
       return panel::open_combo(Combo::Highlight);
     case ToolbarSlot::AlignLeft:
-      return cmd::align(keys::ParaAlign::Left);
+      return cmd::align(velm_wml::Justify::Start);
     case ToolbarSlot::AlignCenter:
-      return cmd::align(keys::ParaAlign::Center);
+      return cmd::align(velm_wml::Justify::Center);
     case ToolbarSlot::AlignRight:
-      return cmd::align(keys::ParaAlign::Right);
+      return cmd::align(velm_wml::Justify::End);
     case ToolbarSlot::AlignJustify:
-      return cmd::align(keys::ParaAlign::Both);
+      return cmd::align(velm_wml::Justify::Both);
     case ToolbarSlot::LineSpacingCombo:
       return panel::open_combo(Combo::LineSpacing);
     case ToolbarSlot::IndentDec:

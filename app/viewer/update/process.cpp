@@ -16,6 +16,7 @@
 
 #include "app_state/state_dir.hpp"
 #include "velm_base/debug_text.hpp"
+#include "velm_base/fd_pipe.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/unique_fd.hpp"
 
@@ -152,10 +153,10 @@ std::optional<InstallFailure> check_installed_version(const std::filesystem::pat
                                                       const Version& expected,
                                                       std::chrono::milliseconds limit) {
   const auto failure = [](std::string detail) { return InstallFailure{"postcondition", std::move(detail)}; };
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return failure(app_state::system_text(errno));
-  UniqueFd read_end(pipe_fds[0]);
-  UniqueFd write_end(pipe_fds[1]);
+  auto ends = velm_base::open_pipe(O_CLOEXEC);
+  if (!ends) return failure(app_state::system_text(errno));
+  UniqueFd& read_end = ends->read_end;
+  UniqueFd& write_end = ends->write_end;
   // Only our end polls; the child's end stays an ordinary blocking pipe.
   (void)::fcntl(read_end.get(), F_SETFL, O_NONBLOCK);
 

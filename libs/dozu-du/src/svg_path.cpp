@@ -128,6 +128,14 @@ class SegmentWriter {
 
 bool is_finite(SvgPoint p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The first control point of a smooth curve ('S', 'T'): the previous
+// curve's last control point mirrored through the current point, or the
+// current point itself after anything else.
+SvgPoint reflected_control(SvgPoint from, const std::optional<SvgPoint>& last_control) {
+  if (!last_control) return from;
+  return SvgPoint{2 * from.x - last_control->x, 2 * from.y - last_control->y};
+}
+
 // Elliptical arc from the current point to `to`, by the endpoint-to-centre
 // conversion of the SVG implementation notes, as cubic pieces of at most a
 // quarter turn each.
@@ -281,10 +289,7 @@ std::optional<std::vector<SvgSegment>> parse_svg_path(std::string_view data) {
           break;
         }
         case 'S': {
-          const SvgPoint from = out.current;
-          const SvgPoint c1 = out.last_cubic_control ? SvgPoint{2 * from.x - out.last_cubic_control->x,
-                                                                2 * from.y - out.last_cubic_control->y}
-                                                     : from;
+          const SvgPoint c1 = reflected_control(out.current, out.last_cubic_control);
           const auto c2 = point();
           const auto p = c2 ? point() : std::nullopt;
           if (!p) return std::nullopt;
@@ -301,10 +306,7 @@ std::optional<std::vector<SvgSegment>> parse_svg_path(std::string_view data) {
           break;
         }
         case 'T': {
-          const SvgPoint from = out.current;
-          const SvgPoint c1 = out.last_quad_control ? SvgPoint{2 * from.x - out.last_quad_control->x,
-                                                               2 * from.y - out.last_quad_control->y}
-                                                    : from;
+          const SvgPoint c1 = reflected_control(out.current, out.last_quad_control);
           const auto p = point();
           if (!p) return std::nullopt;
           out.quad(c1, *p);

@@ -1,9 +1,12 @@
 #include "velm_base/unique_fd.hpp"
 
+#include "velm_base/fd_pipe.hpp"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +61,37 @@ TEST(UniqueFd, ReleaseKeepsItOpenAndCloseAnswers) {
   errno = 0;
   EXPECT_FALSE(bogus.close());
   EXPECT_EQ(errno, EBADF);
+}
+
+TEST(FdPipe, BothEndsCarryBytesAndCloseWithTheirOwners) {
+  struct Case {
+    int flags;
+    bool close_on_exec;
+  };
+  for (const Case c : {Case{0, false}, Case{O_CLOEXEC, true}}) {
+    int read_fd = -1;
+    int write_fd = -1;
+    {
+      auto ends = velm_base::open_pipe(c.flags);
+      ASSERT_TRUE(ends);
+      read_fd = ends->read_end.get();
+      write_fd = ends->write_end.get();
+      EXPECT_EQ((::fcntl(read_fd, F_GETFD) & FD_CLOEXEC) != 0, c.close_on_exec);
+      EXPECT_EQ((::fcntl(write_fd, F_GETFD) & FD_CLOEXEC) != 0, c.close_on_exec);
+      ASSERT_EQ(::write(write_fd, "ab", 2), 2);
+      ends->write_end.reset();
+      char got[4] = {};
+      EXPECT_EQ(::read(read_fd, got, sizeof got), 2);
+      EXPECT_EQ(std::string_view(got, 2), "ab");
+      EXPECT_EQ(::read(read_fd, got, sizeof got), 0) << "the write end is closed: the reader sees the end";
+      EXPECT_FALSE(is_open(write_fd));
+      EXPECT_TRUE(is_open(read_fd));
+    }
+    EXPECT_FALSE(is_open(read_fd));
+  }
+  errno = 0;
+  EXPECT_FALSE(velm_base::open_pipe(-1)) << "flags the system refuses give no pipe";
+  EXPECT_EQ(errno, EINVAL);
 }
 
 }  // namespace

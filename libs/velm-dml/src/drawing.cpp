@@ -127,24 +127,24 @@ DmlBodyProps read_body_props(DmlReadContext& context, NodeId node) {
   Entered e(context, node);
   if (!e.ok()) return body;
   body.node = node;
-  body.l_ins = e.take_i64("lIns", kI32Min, kI32Max).value_or(kDefaultInsetLeftRight);
-  body.t_ins = e.take_i64("tIns", kI32Min, kI32Max).value_or(kDefaultInsetTopBottom);
-  body.r_ins = e.take_i64("rIns", kI32Min, kI32Max).value_or(kDefaultInsetLeftRight);
-  body.b_ins = e.take_i64("bIns", kI32Min, kI32Max).value_or(kDefaultInsetTopBottom);
+  body.layout.l_ins = e.take_i64("lIns", kI32Min, kI32Max).value_or(kDefaultInsetLeftRight);
+  body.layout.t_ins = e.take_i64("tIns", kI32Min, kI32Max).value_or(kDefaultInsetTopBottom);
+  body.layout.r_ins = e.take_i64("rIns", kI32Min, kI32Max).value_or(kDefaultInsetLeftRight);
+  body.layout.b_ins = e.take_i64("bIns", kI32Min, kI32Max).value_or(kDefaultInsetTopBottom);
   const auto anchor = e.take("anchor");
   if (anchor == "ctr") {
-    body.anchor = TextAnchor::Center;
+    body.layout.anchor = TextAnchor::Center;
   } else if (anchor == "b") {
-    body.anchor = TextAnchor::Bottom;
+    body.layout.anchor = TextAnchor::Bottom;
   } else if (anchor == "just") {
-    body.anchor = TextAnchor::Justified;
+    body.layout.anchor = TextAnchor::Justified;
   } else if (anchor == "dist") {
-    body.anchor = TextAnchor::Distributed;
+    body.layout.anchor = TextAnchor::Distributed;
   }
-  body.anchor_ctr = e.take_bool("anchorCtr");
-  body.wrap = e.take("wrap") != std::optional<std::string>("none");
-  body.vert = e.take("vert");
-  body.upright = e.take_bool("upright");
+  body.layout.anchor_ctr = e.take_bool("anchorCtr");
+  body.layout.wrap = e.take("wrap") != std::optional<std::string>("none");
+  body.layout.vert = e.take("vert");
+  body.layout.upright = e.take_bool("upright");
   for_each_positioned_child(
       context.tree, node, [&](std::uint32_t position, NodeId child, const std::string& name) {
         if (name == "noAutofit" || name == "normAutofit" || name == "spAutoFit") {
@@ -157,7 +157,7 @@ DmlBodyProps read_body_props(DmlReadContext& context, NodeId node) {
           } else if (name == "spAutoFit") {
             autofit.kind = Autofit::Kind::Shape;
           }
-          body.autofit = autofit;
+          body.layout.autofit = autofit;
           append_attrs(e.element(), std::move(fit.element().attrs));
           return;
         }
@@ -197,18 +197,7 @@ DmlStyleRefs read_style(DmlReadContext& context, NodeId node, xt::ResolvedElemen
 DmlTextBox text_box_from(const std::optional<DmlBodyProps>& body, NodeId content) {
   DmlTextBox box;
   box.content = content;
-  if (body) {
-    box.l_ins = body->l_ins;
-    box.t_ins = body->t_ins;
-    box.r_ins = body->r_ins;
-    box.b_ins = body->b_ins;
-    box.anchor = body->anchor;
-    box.anchor_ctr = body->anchor_ctr;
-    box.wrap = body->wrap;
-    box.vert = body->vert;
-    box.upright = body->upright;
-    box.autofit = body->autofit;
-  }
+  if (body) box.layout = body->layout;
   return box;
 }
 

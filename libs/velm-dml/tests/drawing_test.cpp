@@ -147,15 +147,15 @@ TEST(ReadDrawing, ShapeBodyStyleAndTextBox) {
   EXPECT_FALSE(shape.style->effect_ref->color.has_value());
   EXPECT_EQ(shape.style->font_ref->idx, "minor");
   ASSERT_TRUE(shape.body);
-  EXPECT_EQ(shape.body->l_ins, kDefaultInsetLeftRight);
-  EXPECT_EQ(shape.body->anchor, TextAnchor::Top);
-  EXPECT_TRUE(shape.body->wrap);
-  EXPECT_EQ(shape.body->vert, "vert270");
-  EXPECT_EQ(shape.body->autofit.kind, Autofit::Kind::Normal);
-  EXPECT_EQ(shape.body->autofit.font_scale, 100000);
+  EXPECT_EQ(shape.body->layout.l_ins, kDefaultInsetLeftRight);
+  EXPECT_EQ(shape.body->layout.anchor, TextAnchor::Top);
+  EXPECT_TRUE(shape.body->layout.wrap);
+  EXPECT_EQ(shape.body->layout.vert, "vert270");
+  EXPECT_EQ(shape.body->layout.autofit.kind, Autofit::Kind::Normal);
+  EXPECT_EQ(shape.body->layout.autofit.font_scale, 100000);
   EXPECT_EQ(shape.body->other_children.size(), 1u);
   ASSERT_TRUE(shape.text_box);
-  EXPECT_EQ(shape.text_box->vert, "vert270");
+  EXPECT_EQ(shape.text_box->layout.vert, "vert270");
   EXPECT_FALSE(shape.text_box->content.is_none());
   ASSERT_EQ(shape.other_children.size(), 1u);  // cNvSpPr
 }
@@ -163,14 +163,16 @@ TEST(ReadDrawing, ShapeBodyStyleAndTextBox) {
 TEST(ReadDrawing, TextBoxDefaultsAndRemoval) {
   const DmlShape plain = shape_of("<wps:txbx><w:txbxContent/></wps:txbx>");
   ASSERT_TRUE(plain.text_box);
-  EXPECT_EQ(*plain.text_box, (DmlTextBox{91440, 45720, 91440, 45720, TextAnchor::Top, false, true,
-                                         std::nullopt, false, Autofit{}, plain.text_box->content}));
+  EXPECT_EQ(
+      *plain.text_box,
+      (DmlTextBox{{91440, 45720, 91440, 45720, TextAnchor::Top, false, true, std::nullopt, false, Autofit{}},
+                  plain.text_box->content}));
   EXPECT_FALSE(shape_of("<wps:txbx><w:txbxContent/></wps:txbx><wps:txbx/>").text_box);
   EXPECT_FALSE(shape_of("<wps:bodyPr/>").text_box);
-  EXPECT_FALSE(shape_of(R"(<wps:bodyPr wrap="none"/>)").body->wrap);
+  EXPECT_FALSE(shape_of(R"(<wps:bodyPr wrap="none"/>)").body->layout.wrap);
   const auto body = *shape_of(R"(<wps:bodyPr anchor="ctr"><a:normAutofit/><a:spAutoFit/></wps:bodyPr>)").body;
-  EXPECT_EQ(body.anchor, TextAnchor::Center);
-  EXPECT_EQ(body.autofit.kind, Autofit::Kind::Shape);
+  EXPECT_EQ(body.layout.anchor, TextAnchor::Center);
+  EXPECT_EQ(body.layout.autofit.kind, Autofit::Kind::Shape);
 }
 
 TEST(ReadDrawing, CustomGeometryFromTheSource) {

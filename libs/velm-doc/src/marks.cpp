@@ -102,7 +102,7 @@ void merge_para(MarksSummary& summary, const ParaProps& props) {
   keep(merged.ilvl, props.ilvl);
   keep(merged.right, props.right);
   keep(merged.hanging, props.hanging);
-  if (merged.align != props.align) merged.align = ParaAlign::None;
+  if (merged.align != props.align) merged.align = std::nullopt;
 }
 
 void merge_state(MarkState& state, bool has) {

@@ -32,17 +32,19 @@ velm_wml::WmlMeasure twips_measure(std::int64_t value) {
   return velm_wml::WmlMeasure::from_whole(clamp_twips(value));
 }
 
-std::string_view jc_text(ParaAlign align) {
+// The word an alignment edit writes.
+std::string_view jc_text(velm_wml::Justify align) {
   switch (align) {
-    case ParaAlign::Left:
+    case velm_wml::Justify::Start:
       return "left";
-    case ParaAlign::Center:
+    case velm_wml::Justify::Center:
       return "center";
-    case ParaAlign::Right:
+    case velm_wml::Justify::End:
       return "right";
-    default:
-      return "both";
+    case velm_wml::Justify::Both:
+      break;
   }
+  return "both";
 }
 
 std::string style_text(const StyleEdit& edit, const std::optional<std::string>& style_id) {
@@ -79,7 +81,7 @@ bool ind_touched(const ParaPropsEdit& edit) {
 
 std::vector<std::string_view> touched_names(const ParaPropsEdit& edit) {
   std::vector<std::string_view> names;
-  if (edit.align != ParaAlign::None) names.push_back("jc");
+  if (edit.align) names.push_back("jc");
   if (edit.style_edit) names.push_back("pStyle");
   if (spacing_touched(edit)) names.push_back("spacing");
   if (ind_touched(edit)) names.push_back("ind");
@@ -89,7 +91,7 @@ std::vector<std::string_view> touched_names(const ParaPropsEdit& edit) {
 
 bool edit_is_empty(const ParaPropsEdit& edit) {
   return !edit.before && !edit.after && !edit.left && !edit.first_line && !edit.right && !edit.hanging &&
-         !edit.line_spacing && !edit.style_edit && edit.align == ParaAlign::None && !borders_touched(edit);
+         !edit.line_spacing && !edit.style_edit && !edit.align && !borders_touched(edit);
 }
 
 KeptPprValues read_kept_child(const velm_xmltree::XmlTree& tree, NodeId node) {
@@ -180,7 +182,7 @@ ParaProps para_props_of(const WmlParagraph& paragraph) {
   if (!paragraph.ppr) return props;
   const WmlPPr& ppr = *paragraph.ppr;
   props.style_id = ppr.pStyle;
-  props.align = ppr.jc ? para_align(*ppr.jc) : ParaAlign::None;
+  props.align = ppr.jc ? ppr.jc->value() : std::nullopt;
   if (ppr.spacing) {
     props.before = text_of(ppr.spacing->before);
     props.after = text_of(ppr.spacing->after);
@@ -250,7 +252,7 @@ void build_ppr(velm_base::HeapOptional<WmlPPr>& slot, const ParaPropsEdit& edit,
     if (const auto it = kept.find(child.node); it != kept.end()) absorb(ppr, it->second);
   }
   std::erase_if(ppr.kept, [&](const velm_wml::KeptChild& child) { return kept.contains(child.node); });
-  if (edit.align != ParaAlign::None) ppr.jc = std::string(jc_text(edit.align));
+  if (edit.align) ppr.jc = std::string(jc_text(*edit.align));
   if (edit.style_edit) {
     if (edit.style_edit->kind == StyleEdit::Kind::Heading) {
       ppr.pStyle = style_text(*edit.style_edit, style_id);
@@ -337,7 +339,7 @@ bool para_would_change(const ParaPropsEdit& edit, const std::optional<std::strin
       return true;
     }
   }
-  if (edit.align != ParaAlign::None && (!ppr.jc || para_align(*ppr.jc) != edit.align)) return true;
+  if (edit.align && (!ppr.jc || ppr.jc->value() != edit.align)) return true;
   const velm_wml::WmlSpacing no_spacing;
   const auto& spacing = ppr.spacing ? *ppr.spacing : no_spacing;
   if (edit.line_spacing) {

@@ -526,22 +526,6 @@ std::optional<std::pair<std::size_t, std::size_t>> rebuild_view_table(const Doc&
   return std::pair{slot_of(first), slot_of(end)};
 }
 
-ParaAlign para_align(const velm_wml::WmlJc& jc) {
-  const auto value = jc.value();
-  if (!value) return ParaAlign::None;
-  switch (*value) {
-    case velm_wml::Justify::Start:
-      return ParaAlign::Left;
-    case velm_wml::Justify::Center:
-      return ParaAlign::Center;
-    case velm_wml::Justify::End:
-      return ParaAlign::Right;
-    case velm_wml::Justify::Both:
-      break;
-  }
-  return ParaAlign::Both;
-}
-
 std::optional<ResolvedRange> resolve_range(const Doc& doc, TextPos a, TextPos b) {
   if (b < a) std::swap(a, b);
   // Each lookup walks the slots: a range inside one paragraph (a command

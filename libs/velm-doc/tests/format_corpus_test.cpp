@@ -53,7 +53,7 @@ TEST(FormatCorpus, EditedPartsStaySoundAndUndoGivesTheBytesBack) {
     (void)set_range_marks(doc, {0, 0}, {last, last_len}, marks);
     (void)set_range_marks(doc, {paras / 2, 0}, {paras / 2, 1}, marks);
     ParaPropsEdit centre;
-    centre.align = ParaAlign::Center;
+    centre.align = velm_wml::Justify::Center;
     centre.line_spacing = LineSpacing::automatic(1.5f);
     centre.style_edit = StyleEdit{StyleEdit::Kind::Heading, 1};
     (void)apply_para_props(doc, {0, 0}, {std::min<std::size_t>(last, 3), 0}, centre, 0, 0);

@@ -54,7 +54,7 @@ std::optional<fs::path> edited_copy(const fs::path& source, const fs::path& dir,
   marks.size = 32;
   EXPECT_TRUE(set_range_marks(doc, {0, 0}, {0, static_cast<std::uint32_t>(marker.size())}, marks));
   ParaPropsEdit centre;
-  centre.align = ParaAlign::Center;
+  centre.align = velm_wml::Justify::Center;
   EXPECT_TRUE(apply_para_props(doc, {0, 0}, {0, 0}, centre, 0, 0));
   (void)set_sect_margins(doc, section_count(doc) == 0 ? 0 : section_count(doc) - 1,
                          PageMargins{900, 900, 900, 900});

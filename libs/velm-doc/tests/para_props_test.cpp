@@ -33,9 +33,9 @@ TEST(ParaProps, ReadsStoredTexts) {
   EXPECT_EQ(first.line, "2");
   EXPECT_EQ(first.first_line, "-360");
   EXPECT_EQ(first.hanging, "360");
-  EXPECT_EQ(first.align, ParaAlign::Left);
+  EXPECT_EQ(first.align, velm_wml::Justify::Start);
   EXPECT_EQ(para_props_at(doc, 1)->first_line, "-0");
-  EXPECT_EQ(para_props_at(doc, 2)->align, ParaAlign::None);
+  EXPECT_EQ(para_props_at(doc, 2)->align, std::nullopt);
   EXPECT_FALSE(para_props_at(doc, 3));
 }
 
@@ -164,7 +164,7 @@ TEST(ParaProps, ClampAndMergeTable) {
 TEST(ParaProps, RefusalsAndAbsorbedKeptChildren) {
   Doc doc = load(para_with("<w:jc w:val=\"start\"/>"));
   ParaPropsEdit left;
-  left.align = ParaAlign::Left;
+  left.align = velm_wml::Justify::Start;
   EXPECT_FALSE(apply_para_props(doc, {0, 0}, {0, 0}, left, 0, 0));
   EXPECT_FALSE(apply_para_props(doc, {0, 0}, {0, 0}, ParaPropsEdit{}, 0, 0));
   ParaPropsEdit both;

@@ -441,11 +441,11 @@ TEST(Structure, RangesAcrossContainersAreRefused) {
   const auto range = resolve_range(doc, {6, 0}, {7, 2});
   ASSERT_TRUE(range);
   EXPECT_EQ(range_para_spans(doc, range), (std::vector<std::uint32_t>{1, 2}));
-  EXPECT_EQ(para_align("start"), ParaAlign::Left);
-  EXPECT_EQ(para_align("end"), ParaAlign::Right);
-  EXPECT_EQ(para_align("distribute"), ParaAlign::Both);
-  EXPECT_EQ(para_align("Center"), ParaAlign::None);
-  EXPECT_EQ(para_align("justify"), ParaAlign::None);
+  EXPECT_EQ(velm_wml::WmlJc("start").value(), velm_wml::Justify::Start);
+  EXPECT_EQ(velm_wml::WmlJc("end").value(), velm_wml::Justify::End);
+  EXPECT_EQ(velm_wml::WmlJc("distribute").value(), velm_wml::Justify::Both);
+  EXPECT_EQ(velm_wml::WmlJc("Center").value(), std::nullopt);
+  EXPECT_EQ(velm_wml::WmlJc("justify").value(), std::nullopt);
 }
 
 }  // namespace

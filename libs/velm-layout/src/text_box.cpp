@@ -69,7 +69,7 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
                               const FloatRect& box, std::uint32_t depth) {
   TextBoxLayout out;
   if (!shape.text_box || shape.text_box->content == velm_xmltree::NodeId::none()) return out;
-  const velm_dml::DmlTextBox& body = *shape.text_box;
+  const velm_dml::DmlTextLayout& body = shape.text_box->layout;
   if (body.vert && *body.vert != "horz") return out;
   if (depth >= kMaxBoxDepth) {
     std::fputs(
@@ -77,7 +77,7 @@ TextBoxLayout layout_text_box(LayoutContext& ctx, const velm_xmltree::XmlTree& t
         stderr);
     return out;
   }
-  const velm_wml::BlockList* blocks = velm_wml::text_box_blocks(anchor, body.content);
+  const velm_wml::BlockList* blocks = velm_wml::text_box_blocks(anchor, shape.text_box->content);
   if (blocks == nullptr || blocks->blocks.empty()) return out;
 
   const float l = inset_twips(body.l_ins);

@@ -770,7 +770,7 @@ TEST(DocRelayout, KeystrokesBetweenOtherEditsOfAParagraphRelayOutAsAFullLayoutWo
   velm_doc::RunMarks bold;
   bold.bold = velm_doc::Toggle::On;
   velm_doc::ParaPropsEdit centred;
-  centred.align = velm_doc::ParaAlign::Center;
+  centred.align = velm_wml::Justify::Center;
   velm_doc::ParaPropsEdit indented;
   indented.left = 1440;
   const auto key = [](std::uint32_t at, std::string_view text) {

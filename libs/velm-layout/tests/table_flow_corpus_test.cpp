@@ -13,6 +13,7 @@
 
 #include "corpus_fixture.hpp"
 #include "layout_fonts_fixture.hpp"
+#include "page_cursor_fixture.hpp"
 #include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"
 
@@ -38,12 +39,7 @@ TEST_P(TableFlowCorpus, EveryTableLaysOut) {
       ctx.numbering_defs = numbering->defs;
     }
     BoxParagraphFlow flow(ctx);
-    PageCursor cursor;
-    cursor.pages.emplace_back();
-    cursor.geometry.top = cursor.geometry.y = 1440;
-    cursor.geometry.bottom = cursor.geometry.base_bottom = 14400;
-    cursor.text_left = 1440;
-    cursor.text_width = 9360;
+    PageCursor cursor = layout_test::cursor_on_page();
     std::uint64_t para_no = 0;
     for (const auto& [position, block] : package.doc.body->blocks) {
       const auto* table = std::get_if<velm_wml::WmlTable>(&block);

@@ -14,6 +14,7 @@
 #include <velm_xmltree/tree.hpp>
 
 #include "document_fixture.hpp"
+#include "page_cursor_fixture.hpp"
 #include "velm_layout/box_flow.hpp"
 #include "velm_layout/table_flow.hpp"
 
@@ -135,13 +136,7 @@ inline std::vector<velm_layout::FillRect> border_rects(const velm_layout::Layout
 // A cursor on one empty page with a body from `top` to `bottom` and a text
 // area from x 1440, 9000 wide.
 inline velm_layout::PageCursor cursor_on_page(float top, float bottom) {
-  velm_layout::PageCursor cursor;
-  cursor.pages.emplace_back();
-  cursor.geometry.top = cursor.geometry.y = top;
-  cursor.geometry.bottom = cursor.geometry.base_bottom = bottom;
-  cursor.text_left = 1440;
-  cursor.text_width = 9000;
-  return cursor;
+  return layout_test::cursor_on_page({.top = top, .bottom = bottom, .text_left = 1440, .text_width = 9000});
 }
 
 }  // namespace table_flow_test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <velm_base/fd_pipe.hpp>
 
 namespace velm_numbering {
 namespace {
@@ -231,22 +232,23 @@ TEST(MapSymbolBullets, FivePrivateUseBullets) {
 // returns what the child wrote there. The fallback warning is once per
 // process, so a fresh process is the only way to watch it happen.
 std::string stderr_of_child(void (*body)()) {
-  int fds[2];
-  if (pipe(fds) != 0) return "pipe failed";
+  auto ends = velm_base::open_pipe();
+  if (!ends) return "pipe failed";
   const pid_t pid = fork();
   if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDERR_FILENO);
-    close(fds[1]);
+    ends->read_end.reset();
+    dup2(ends->write_end.get(), STDERR_FILENO);
+    ends->write_end.reset();
     body();
     _exit(0);
   }
-  close(fds[1]);
+  ends->write_end.reset();
   std::string out;
   char buffer[512];
   ssize_t got = 0;
-  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
-  close(fds[0]);
+  while ((got = read(ends->read_end.get(), buffer, sizeof buffer)) > 0)
+    out.append(buffer, static_cast<std::size_t>(got));
+  ends->read_end.reset();
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

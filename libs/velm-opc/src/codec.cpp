@@ -24,6 +24,16 @@ constexpr std::uint64_t kSlice = UINT_MAX;
 // that bound for the input at hand would only be wasted memory.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
+// Hands zlib the next slice of `input` once it has taken all of the last one;
+// `consumed` counts what has been handed over.
+void feed_next_slice(z_stream& stream, std::span<const std::uint8_t> input, std::uint64_t& consumed) {
+  if (stream.avail_in != 0 || consumed >= input.size()) return;
+  const std::uint64_t slice = std::min<std::uint64_t>(kSlice, input.size() - consumed);
+  stream.next_in = const_cast<Bytef*>(input.data() + consumed);
+  stream.avail_in = static_cast<uInt>(slice);
+  consumed += slice;
+}
+
 // The inflate loop over any growable byte buffer; `grow` resizes it keeping
 // what it holds.
 template <typename Buffer, typename Grow>
@@ -63,12 +73,7 @@ bool inflate_into(std::span<const std::uint8_t> input, std::uint64_t expected_si
   std::uint64_t consumed = 0;
   std::uint64_t produced = 0;
   for (;;) {
-    if (stream.avail_in == 0 && consumed < input.size()) {
-      const std::uint64_t slice = std::min<std::uint64_t>(kSlice, input.size() - consumed);
-      stream.next_in = const_cast<Bytef*>(input.data() + consumed);
-      stream.avail_in = static_cast<uInt>(slice);
-      consumed += slice;
-    }
+    feed_next_slice(stream, input, consumed);
     if (produced == out.size()) {
       if (out.size() >= limit) return false;  // more output than the cap allows
       const std::uint64_t grown =
@@ -140,12 +145,7 @@ Bytes deflate_raw(std::span<const std::uint8_t> input) {
   std::uint64_t consumed = 0;
   std::uint64_t produced = 0;
   for (;;) {
-    if (stream.avail_in == 0 && consumed < input.size()) {
-      const std::uint64_t slice = std::min<std::uint64_t>(kSlice, input.size() - consumed);
-      stream.next_in = const_cast<Bytef*>(input.data() + consumed);
-      stream.avail_in = static_cast<uInt>(slice);
-      consumed += slice;
-    }
+    feed_next_slice(stream, input, consumed);
     if (produced == out.size()) out.resize(out.size() * 2 + 64);
     const std::uint64_t room = std::min<std::uint64_t>(kSlice, out.size() - produced);
     stream.next_out = out.data() + produced;

@@ -15,12 +15,12 @@
 #include <velm_doc/serialize.hpp>
 #include <velm_doc/styles.hpp>
 #include <velm_opc/save.hpp>
+#include <velm_test_support/zip_builder.hpp>
 
 #include "../../../../libs/velm-layout/tests/layout_fonts_fixture.hpp"
 #include "viewer/doc_state/doc_state.hpp"
 #include "viewer/doc_state/editing.hpp"
 #include "viewer/doc_state/load.hpp"
-#include "zip_builder.hpp"
 
 namespace doc_state_test {
 
@@ -60,6 +60,22 @@ inline std::string table(const std::vector<std::vector<std::string>>& rows) {
   return out + "</w:tbl>";
 }
 
+// A cell 2000 twips wide holding `content`, with `tc_pr_extra` in its
+// properties.
+inline std::string sized_cell(std::string_view tc_pr_extra, std::string_view content) {
+  return fmt::format(R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>{}</w:tcPr>{}</w:tc>)", tc_pr_extra,
+                     content);
+}
+
+// A table of two columns: "wide" across both on the first row, "c" and "d"
+// on the second.
+inline std::string merged_cells_table() {
+  return R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
+         "<w:tr>" +
+         sized_cell(R"(<w:gridSpan w:val="2"/>)", para("wide")) + "</w:tr><w:tr>" +
+         sized_cell("", para("c")) + sized_cell("", para("d")) + "</w:tr></w:tbl>";
+}
+
 struct Rel {
   std::string id;
   std::string type;  // after the relationships base, or a whole URI
@@ -88,14 +104,14 @@ inline std::string hf_xml(std::string_view root, std::string_view text) {
 struct Package {
   std::string body;
   std::vector<Rel> rels;
-  std::vector<velm_opc::testing::BuildEntry> parts;  // beside the main part and its relationships
+  std::vector<velm_test_support::BuildEntry> parts;  // beside the main part and its relationships
   bool main_part = true;
   std::string main_folder = "word/";
   std::string main_file = "document.xml";
   std::uint16_t main_method = 8;  // 0: the main part stored, not deflated
 
   Package& add(std::string name, std::string content, std::uint16_t method = 8) {
-    velm_opc::testing::BuildEntry entry;
+    velm_test_support::BuildEntry entry;
     entry.name = std::move(name);
     entry.content = std::move(content);
     entry.method = method;
@@ -104,9 +120,9 @@ struct Package {
   }
 
   Bytes bytes() const {
-    std::vector<velm_opc::testing::BuildEntry> entries;
+    std::vector<velm_test_support::BuildEntry> entries;
     const auto put = [&](std::string name, std::string content) {
-      velm_opc::testing::BuildEntry entry;
+      velm_test_support::BuildEntry entry;
       entry.name = std::move(name);
       entry.content = std::move(content);
       entries.push_back(std::move(entry));
@@ -123,7 +139,8 @@ struct Package {
     }
     if (!rels.empty()) put(main_folder + "_rels/" + main_file + ".rels", rels_xml(rels));
     for (const auto& part : parts) entries.push_back(part);
-    return velm_opc::testing::to_bytes(velm_opc::testing::build_zip(entries));
+    const std::string zip = velm_test_support::build_zip(entries);
+    return Bytes(zip.begin(), zip.end());
   }
 };
 

@@ -96,11 +96,11 @@ TEST(FormatSelection, AlignmentActsOnTheCaretParagraphOrTheRange) {
   auto state = open_body(para("one") + para("two") + para("three"));
   ASSERT_TRUE(state);
   state->caret = TextPos{1, 1};
-  ASSERT_TRUE(apply_alignment(*state, velm_doc::ParaAlign::Center));
-  EXPECT_EQ(velm_doc::para_props_at(*state->doc, 1)->align, velm_doc::ParaAlign::Center);
-  EXPECT_NE(velm_doc::para_props_at(*state->doc, 0)->align, velm_doc::ParaAlign::Center);
+  ASSERT_TRUE(apply_alignment(*state, velm_wml::Justify::Center));
+  EXPECT_EQ(velm_doc::para_props_at(*state->doc, 1)->align, velm_wml::Justify::Center);
+  EXPECT_NE(velm_doc::para_props_at(*state->doc, 0)->align, velm_wml::Justify::Center);
   state->doc.reset();
-  EXPECT_FALSE(apply_alignment(*state, velm_doc::ParaAlign::Right)) << "read only";
+  EXPECT_FALSE(apply_alignment(*state, velm_wml::Justify::End)) << "read only";
   EXPECT_FALSE(selection_format_state(*state));
 }
 

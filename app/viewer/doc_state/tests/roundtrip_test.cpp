@@ -83,9 +83,9 @@ TEST(RoundTrip, EveryEditSavesReopensAndUndoes) {
       {"alignment",
        [](DocState& s) {
          s.caret = {0, 2};
-         return apply_alignment(s, velm_doc::ParaAlign::Right);
+         return apply_alignment(s, velm_wml::Justify::End);
        },
-       [](DocState& s) { EXPECT_EQ(velm_doc::para_props_at(*s.doc, 0)->align, velm_doc::ParaAlign::Right); }},
+       [](DocState& s) { EXPECT_EQ(velm_doc::para_props_at(*s.doc, 0)->align, velm_wml::Justify::End); }},
       {"left indent",
        [](DocState& s) {
          select(s, {0, 0}, {1, 1});

@@ -10,6 +10,7 @@
 namespace viewer::doc_state {
 namespace {
 
+using doc_state_test::merged_cells_table;
 using doc_state_test::open_body;
 using doc_state_test::para;
 using doc_state_test::table;
@@ -91,7 +92,7 @@ TEST(CellBlockSelection, CopiesCellsWithTabsAndLineBreaks) {
   bold.bold = velm_doc::Toggle::On;
   EXPECT_FALSE(type_text(*state, "x"));
   EXPECT_FALSE(apply_mark_to_selection(*state, bold));
-  EXPECT_FALSE(apply_alignment(*state, velm_doc::ParaAlign::Center));
+  EXPECT_FALSE(apply_alignment(*state, velm_wml::Justify::Center));
   EXPECT_FALSE(paste_text(*state, "x"));
 
   // An extending motion turns it into a text selection at the old caret.
@@ -101,14 +102,7 @@ TEST(CellBlockSelection, CopiesCellsWithTabsAndLineBreaks) {
 }
 
 TEST(CellBlockSelection, AHorizontallyMergedCellGivesOneField) {
-  const std::string cell = R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>{}</w:tcPr>{}</w:tc>)";
-  const std::string body =
-      R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
-      "<w:tr>" +
-      fmt::format(fmt::runtime(cell), R"(<w:gridSpan w:val="2"/>)", para("wide")) + "</w:tr><w:tr>" +
-      fmt::format(fmt::runtime(cell), "", para("c")) + fmt::format(fmt::runtime(cell), "", para("d")) +
-      "</w:tr></w:tbl>" + para("after");
-  auto state = open_body(body);
+  auto state = open_body(merged_cells_table() + para("after"));
   ASSERT_TRUE(state);
   select_cell_block(*state, CellBlock{table_key(*state), 0, 1, 0, 1});
   EXPECT_EQ(selected_text(*state), "wide\nc\td");
@@ -166,8 +160,9 @@ TEST(CellBlockSelection, ClampKeepsABlockOnlyWhileItHoldsAWholeCell) {
   EXPECT_EQ(state->selection, Selection{TextSelection{}});
 }
 
-velm_layout::CellBox box(std::uint64_t table, std::uint64_t row, std::uint64_t col, std::uint64_t row_span = 1,
-                    std::uint64_t col_span = 1, std::uint64_t first = 0, std::uint64_t page = 0) {
+velm_layout::CellBox box(std::uint64_t table, std::uint64_t row, std::uint64_t col,
+                         std::uint64_t row_span = 1, std::uint64_t col_span = 1, std::uint64_t first = 0,
+                         std::uint64_t page = 0) {
   velm_layout::CellBox cell;
   cell.table_key = table;
   cell.row = row;
@@ -202,7 +197,7 @@ TEST(CellBlockOf, GrowsOverStraddlingCells) {
 
 TEST(CellsInRect, SortedWithoutRepeatsAndRectsByPage) {
   const std::vector<velm_layout::CellBox> cells = {box(1, 0, 1, 1, 1, 7, 1), box(1, 0, 0, 1, 1, 4, 0),
-                                              box(1, 0, 1, 1, 1, 7, 0), box(1, 1, 0, 1, 1, 9, 0)};
+                                                   box(1, 0, 1, 1, 1, 7, 0), box(1, 1, 0, 1, 1, 9, 0)};
   const CellBlock row0{1, 0, 0, 0, 1};
   EXPECT_EQ(cells_in_rect(cells, row0), (std::vector<std::pair<std::size_t, std::size_t>>{{4, 4}, {7, 7}}));
   EXPECT_EQ(cell_block_rects(cells, row0, 0, 0).size(), 2u);

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <velm_base/fd_pipe.hpp>
+
 extern char** environ;
 // Defined by the test program's generated paths source (velm_test_paths).
 extern const char velm_fake_portal[];
@@ -28,11 +30,11 @@ class FakePortal {
   // start (python3-gi or dbus-run-session missing).
   bool start(const std::string& script, const std::string& mode, const std::filesystem::path& log) {
     if (::access("/usr/bin/dbus-run-session", X_OK) != 0) return false;
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0) return false;
+    auto out = velm_base::open_pipe(O_CLOEXEC);
+    if (!out) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out->write_end.get(), 1);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Its own process group, so the bus and the portal go together.
@@ -46,13 +48,13 @@ class FakePortal {
     const int spawned = ::posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(out[1]);
+    out->write_end.reset();
     if (spawned != 0) {
       pid_ = -1;
-      ::close(out[0]);
       return false;
     }
-    FILE* stream = ::fdopen(out[0], "r");
+    FILE* stream = ::fdopen(out->read_end.get(), "r");
+    if (stream) out->read_end.release();  // the stream closes it now
     char line[4096];
     const bool got = stream && std::fgets(line, sizeof line, stream) != nullptr;
     if (stream) std::fclose(stream);

@@ -10,6 +10,7 @@
 namespace {
 
 using namespace viewer::keys;
+using velm_wml::Justify;
 
 constexpr Mods kNone{};
 constexpr Mods kCtrl{.ctrl = true};
@@ -158,15 +159,15 @@ std::vector<CharRow> char_rows() {
       same("a", plain(CommandKind::SelectAll)),
       same("b", cmd::toggle_mark(MarkKind::Bold)),
       same("c", plain(CommandKind::Copy)),
-      same("e", cmd::align(ParaAlign::Center)),
+      same("e", cmd::align(Justify::Center)),
       {"f", plain(CommandKind::FindOpen), std::nullopt},
       same("i", cmd::toggle_mark(MarkKind::Italic)),
-      same("j", cmd::align(ParaAlign::Both)),
-      same("l", cmd::align(ParaAlign::Left)),
+      same("j", cmd::align(Justify::Both)),
+      same("l", cmd::align(Justify::Start)),
       {"n", std::nullopt, cmd::set_para_style(FontRole::body())},
       same("o", plain(CommandKind::OpenFile)),
       same("q", plain(CommandKind::Quit)),
-      same("r", cmd::align(ParaAlign::Right)),
+      same("r", cmd::align(Justify::End)),
       {"s", plain(CommandKind::Save), std::nullopt},
       same("u", cmd::toggle_mark(MarkKind::Underline)),
       same("v", plain(CommandKind::Paste)),

@@ -19,14 +19,6 @@ namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// A number under `key`, integer or fraction; NaN when absent or of another type.
-float json_float(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return kNaN;
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return kNaN;
-  return found->get<float>();
-}
-
 std::string pair_text(float a, float b) {
   return fmt::format("({}, {})", float_debug_text(a), float_debug_text(b));
 }

@@ -49,7 +49,7 @@ std::optional<std::string> emit_one(const std::filesystem::path& formatted,
   auto* doc = &loaded->doc;
   const velm_doc::RunMarks marks = emit_marks();
   velm_doc::ParaPropsEdit centre;
-  centre.align = velm_doc::ParaAlign::Center;
+  centre.align = velm_wml::Justify::Center;
   std::optional<std::size_t> chosen;
   const std::size_t tried = std::min(velm_doc::para_count(*doc), kTriedParagraphs);
   for (std::size_t i = 0; i < tried && !chosen; ++i) {

@@ -154,7 +154,7 @@ std::vector<FmtScenario> fmt_scenarios(const Doc& doc) {
 velm_doc::ParaPropsEdit fmt_oracle_para_edit() {
   velm_doc::ParaPropsEdit edit;
   edit.style_edit = velm_doc::StyleEdit{velm_doc::StyleEdit::Kind::Heading, 2};
-  edit.align = velm_doc::ParaAlign::Center;
+  edit.align = velm_wml::Justify::Center;
   edit.line_spacing = velm_doc::LineSpacing::exact(313);
   edit.before = 137;
   edit.after = 139;
@@ -171,7 +171,7 @@ std::string fmt_heading_id(const Doc& doc) {
 ParaProps fmt_expected_para_props(const std::optional<ParaProps>& unedited, std::string heading_id) {
   ParaProps expected;
   expected.style_id = std::move(heading_id);
-  expected.align = velm_doc::ParaAlign::Center;
+  expected.align = velm_wml::Justify::Center;
   expected.line = "313";
   expected.line_rule = "exact";
   expected.before = "137";
@@ -188,14 +188,16 @@ ParaProps fmt_expected_para_props(const std::optional<ParaProps>& unedited, std:
 }
 
 std::string para_props_debug(const ParaProps& p) {
+  // The alignment's number, 4 for none, as the mismatch lines have always
+  // shown it.
+  const int jc = p.align ? static_cast<int>(*p.align) : 4;
   return fmt::format(
       "ParaAttrsRead {{ style: {}, jc: {}, line: {}, line_rule: {}, space_before: {}, space_after: {}, "
       "ind_left: {}, "
       "ind_first_line: {}, num_id: {}, ilvl: {}, ind_right: {}, ind_hanging: {} }}",
-      optional_debug(p.style_id), static_cast<int>(p.align), optional_debug(p.line),
-      optional_debug(velm_wml::text_of(p.line_rule)), optional_debug(p.before), optional_debug(p.after),
-      optional_debug(p.left), optional_debug(p.first_line), optional_debug(p.num_id), optional_debug(p.ilvl),
-      optional_debug(p.right), optional_debug(p.hanging));
+      optional_debug(p.style_id), jc, optional_debug(p.line), optional_debug(velm_wml::text_of(p.line_rule)),
+      optional_debug(p.before), optional_debug(p.after), optional_debug(p.left), optional_debug(p.first_line),
+      optional_debug(p.num_id), optional_debug(p.ilvl), optional_debug(p.right), optional_debug(p.hanging));
 }
 
 FmtFileReport fmt_oracle_check_file(const std::filesystem::path& root, std::string_view path, bool mutant) {

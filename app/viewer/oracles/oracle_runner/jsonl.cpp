@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -20,6 +21,14 @@ std::optional<std::string> read_utf8_file(const std::filesystem::path& file) {
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad() || !velm_base::is_valid_utf8(text)) return std::nullopt;
   return text;
+}
+
+float json_float(const nlohmann::json& object, const char* key) {
+  constexpr float kAbsent = std::numeric_limits<float>::quiet_NaN();
+  if (!object.is_object()) return kAbsent;
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number()) return kAbsent;
+  return found->get<float>();
 }
 
 std::vector<nlohmann::json> parse_json_lines(std::string_view text) {

@@ -36,6 +36,10 @@ std::vector<char32_t> utf8_scalars(std::string_view text);
 // At most `count` scalars from `from` on, as UTF-8.
 std::string utf8_slice(const std::vector<char32_t>& scalars, std::size_t from, std::size_t count);
 
+// The number under `key` of a JSON object, integer or fraction; NaN when
+// `object` is no object or the value is absent or of another type.
+float json_float(const nlohmann::json& object, const char* key);
+
 // A float as the debug lines and failure items write it: the shortest text
 // that reads back, a whole number with ".0".
 std::string float_debug_text(float value);

@@ -15,20 +15,13 @@ namespace viewer::oracles {
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-float edge(const nlohmann::json& object, const char* key) {
-  if (!object.is_object()) return kNaN;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? found->get<float>() : kNaN;
-}
-
 std::vector<BorderBand> golden_bands(const nlohmann::json& vector) {
   std::vector<BorderBand> bands;
   const auto found = vector.find("borders_pt");
   if (found == vector.end() || !found->is_array()) return bands;
   for (const nlohmann::json& band : *found) {
-    bands.push_back({edge(band, "y0"), edge(band, "y1"), edge(band, "x0"), edge(band, "x1")});
+    bands.push_back(
+        {json_float(band, "y0"), json_float(band, "y1"), json_float(band, "x0"), json_float(band, "x1")});
   }
   return bands;
 }

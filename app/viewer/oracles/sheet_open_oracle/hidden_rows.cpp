@@ -40,26 +40,20 @@ RowColAttrs attrs_of(const velm_xmltree::XmlElement& element) {
 
 HiddenRowsCols read_hidden_rows_cols(std::string_view part) {
   HiddenRowsCols out;
-  velm_xmltree::PullReader reader(part, 0, velm_xmltree::ReaderOptions{false});
-  while (reader.advance()) {
-    const velm_xmltree::XmlEvent& event = reader.event();
-    if (event.kind == velm_xmltree::XmlEventKind::Eof) break;
-    if (event.kind != velm_xmltree::XmlEventKind::StartTag &&
-        event.kind != velm_xmltree::XmlEventKind::EmptyTag)
-      continue;
-    const std::string_view local = velm_xmltree::local_part(event.name);
-    if (local != "row" && local != "col") continue;
-    const auto element = velm_xmltree::parse_start_tag(part.substr(event.start, event.end - event.start));
-    if (!element) continue;
+  for_each_raw_tag(part, [&out](std::string_view name, std::string_view tag) {
+    const std::string_view local = velm_xmltree::local_part(name);
+    if (local != "row" && local != "col") return;
+    const auto element = velm_xmltree::parse_start_tag(tag);
+    if (!element) return;
     const RowColAttrs attrs = attrs_of(*element);
-    if (!attrs.hidden) continue;
+    if (!attrs.hidden) return;
     if (local == "row") {
       if (attrs.r && *attrs.r != 0) out.rows.insert(*attrs.r - 1);
     } else if (attrs.min && attrs.max && *attrs.min >= 1 && *attrs.min <= *attrs.max) {
       const std::uint32_t last = std::min(*attrs.max, kHiddenColumnCap);
       for (std::uint32_t c = *attrs.min; c <= last; ++c) out.cols.insert(c - 1);
     }
-  }
+  });
   return out;
 }
 

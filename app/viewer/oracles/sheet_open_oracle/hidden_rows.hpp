@@ -7,7 +7,25 @@
 #include <set>
 #include <string_view>
 
+#include <velm_xmltree/reader.hpp>
+
 namespace viewer::oracles {
+
+// Calls `visit(name, tag text)` for every start or empty tag of `part`, in
+// order: the raw reading the checks compare the model's with, by the pull
+// reader, with no tree built.
+template <class Visit>
+void for_each_raw_tag(std::string_view part, Visit&& visit) {
+  velm_xmltree::PullReader reader(part, 0, velm_xmltree::ReaderOptions{false});
+  while (reader.advance()) {
+    const velm_xmltree::XmlEvent& event = reader.event();
+    if (event.kind == velm_xmltree::XmlEventKind::Eof) break;
+    if (event.kind != velm_xmltree::XmlEventKind::StartTag &&
+        event.kind != velm_xmltree::XmlEventKind::EmptyTag)
+      continue;
+    visit(event.name, part.substr(event.start, event.end - event.start));
+  }
+}
 
 // Hidden column ranges stop at the sheet's last column.
 inline constexpr std::uint32_t kHiddenColumnCap = 16384;

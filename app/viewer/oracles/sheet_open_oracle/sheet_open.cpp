@@ -347,18 +347,12 @@ std::expected<std::set<std::string>, velm_opc::PackageError> declared_font_names
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   const std::string_view text = velm_opc::as_text(*bytes);
   std::set<std::string> names;
-  velm_xmltree::PullReader reader(text, 0, velm_xmltree::ReaderOptions{false});
-  while (reader.advance()) {
-    const velm_xmltree::XmlEvent& event = reader.event();
-    if (event.kind == velm_xmltree::XmlEventKind::Eof) break;
-    if (event.kind != velm_xmltree::XmlEventKind::StartTag &&
-        event.kind != velm_xmltree::XmlEventKind::EmptyTag)
-      continue;
-    if (event.name != "name") continue;
-    const auto element = velm_xmltree::parse_start_tag(text.substr(event.start, event.end - event.start));
-    if (!element) continue;
+  for_each_raw_tag(text, [&names](std::string_view name, std::string_view tag) {
+    if (name != "name") return;
+    const auto element = velm_xmltree::parse_start_tag(tag);
+    if (!element) return;
     if (auto value = velm_xmltree::attr_value(*element, "val")) names.insert(std::move(*value));
-  }
+  });
   return names;
 }
 

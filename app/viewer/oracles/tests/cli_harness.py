@@ -54,6 +54,16 @@ class Harness:
         done = subprocess.run([self.args.exe, *flags], capture_output=True, text=True, env=env, timeout=timeout, cwd=cwd)
         return done.returncode, done.stdout, done.stderr
 
+    def by_workers(self, mode):
+        """Runs `mode` over the corpus with one worker and with four, checks
+        that each exits 0, and gives their outputs by worker count."""
+        outputs = {}
+        for workers in ("1", "4"):
+            code, out, err = self.velm(mode, "--root", str(self.root), "--workers", workers)
+            outputs[workers] = out
+            self.check(f"{mode} --workers {workers} exits 0", code == 0, out + err)
+        return outputs
+
     def check(self, name, condition, detail=""):
         print(("ok   " if condition else "FAIL ") + name)
         if not condition:

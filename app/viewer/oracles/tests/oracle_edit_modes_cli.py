@@ -17,11 +17,7 @@ def main():
     h = Harness(__doc__)
     root, velm, check = h.root, h.velm, h.check
 
-    outputs = {}
-    for workers in ("1", "4"):
-        code, out, err = velm("--incr-oracle", "--root", str(root), "--workers", workers)
-        outputs[workers] = out
-        check(f"--incr-oracle --workers {workers} exits 0", code == 0, out + err)
+    outputs = h.by_workers("--incr-oracle")
     out = outputs["4"]
     check("--incr-oracle FAIL 0 over every file", re.search(r"INCR-ORACLE: files (\d+) \(skip 0\) · FAIL 0 · ops [1-9]", out) is not None, out)
     check("--incr-oracle prints its TableCmd lines", "INCR-ORACLE op TableCmd thành công — Src: " in out and "INCR-ORACLE TableCmd full-reset=" in out, out)
@@ -31,11 +27,7 @@ def main():
     code, out, err = velm("--incr-oracle", "--root", str(root), "--only", "khong-co-file-nay")
     check("--incr-oracle empty selection trips its guard", code == 1 and "incr-oracle: 0 file khớp (--only sai?) — thước hỏng" in err, out + err)
 
-    runs = []
-    for workers in ("1", "4"):
-        code, out, err = velm("--sel-oracle", "--root", str(root), "--workers", workers)
-        runs.append(out)
-        check(f"--sel-oracle --workers {workers} exits 0", code == 0, out + err)
+    runs = list(h.by_workers("--sel-oracle").values())
     out = runs[0]
     check("--sel-oracle FAIL 0 (mẫu 0/40)", out.rstrip("\n").endswith("FAIL 0 (mẫu 0/40)"), out)
     check("--sel-oracle gates silent", "thước hỏng" not in out, out)

@@ -128,11 +128,7 @@ def main():
     h = Harness(__doc__)
     root, velm, check = h.root, h.velm, h.check
 
-    runs = {}
-    for workers in ("1", "4"):
-        code, out, err = velm("--fmt-oracle", "--root", str(root), "--workers", workers)
-        runs[workers] = out
-        check(f"--fmt-oracle --workers {workers} exits 0", code == 0, out + err)
+    runs = h.by_workers("--fmt-oracle")
     out = runs["4"]
     check("--fmt-oracle FAIL 0 and every branch measured", re.search(r"FMT-ORACLE: files [1-9]\d* \(skip 0\) · vùng [1-9]\d* .* FAIL 0 \(mẫu 0/40\)", out) is not None and "thước hỏng" not in out, out)
     check("--fmt-oracle compares paragraph marks", re.search(r"đoạn tron-doan đối chiếu [1-9]\d* · trường khớp [1-9]\d*", out) is not None, out)
@@ -144,11 +140,7 @@ def main():
     code, out, err = velm("--fmt-oracle", "--root", str(root), "--only", "khong-co-file-nay")
     check("--fmt-oracle empty selection trips its first guard", code == 1 and out.endswith("FMT-ORACLE: nhánh pPr đối chiếu được 0 đoạn — thước hỏng\n"), out + err)
 
-    runs = {}
-    for workers in ("1", "4"):
-        code, out, err = velm("--defaults-oracle", "--root", str(root), "--workers", workers)
-        runs[workers] = out
-        check(f"--defaults-oracle --workers {workers} exits 0", code == 0, out + err)
+    runs = h.by_workers("--defaults-oracle")
     out = runs["4"]
     check("--defaults-oracle has no new-doc line", "new-doc:" not in out and "new-doc-custom:" not in out, out)
     check("--defaults-oracle FAIL 0 and a multi-section file", re.search(r"áp [1-9]\d* .* FAIL 0\n.*: [1-9]\d* file có >1 section", out) is not None, out)

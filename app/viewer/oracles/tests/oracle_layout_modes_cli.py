@@ -25,11 +25,8 @@ def main():
         return float(found.group(1)) if found else -1.0
 
     # The four modes pass their gates on the analytic corpus.
-    outputs = {}
-    for workers in ("1", "4"):
-        code, out, err = velm("--o5", "--root", str(root), "--workers", workers)
-        outputs[workers] = out
-        check(f"--o5 --workers {workers} exits 0", code == 0, out + err)
+    outputs = h.by_workers("--o5")
+    for workers, out in outputs.items():
         check(f"--o5 --workers {workers} page rate ≥ 96%", rate(r"O5 v1 \(body\): page \d+/\d+ = ([\d.]+)%", out) >= 96.0, out)
     check("--o5 same output with 1 and 4 workers", outputs["1"] == outputs["4"], f"{outputs['1']!r} vs {outputs['4']!r}")
     check("--o5 grades gaps and boundaries", re.search(r"gap [1-9]\d*/\d+ .* biên-đoạn n=[1-9]", outputs["1"]) is not None, outputs["1"])

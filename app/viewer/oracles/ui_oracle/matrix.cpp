@@ -200,7 +200,7 @@ std::vector<UiCase> tooltip_states(const ui::UiState& base) {
 
 std::vector<UiCase> format_states(const ui::UiState& base) {
   std::vector<UiCase> out;
-  const auto format = [](std::uint8_t mark, std::uint8_t align) {
+  const auto format = [](std::uint8_t mark, velm_wml::Justify align) {
     ui::ToolbarState toolbar;
     toolbar.font = "Times New Roman";
     toolbar.text_color = "C00000";
@@ -213,16 +213,20 @@ std::vector<UiCase> format_states(const ui::UiState& base) {
     return toolbar;
   };
   const std::array<std::pair<std::string_view, std::uint8_t>, 3> marks{{{"on", 0}, {"off", 1}, {"mixed", 2}}};
-  const std::array<std::string_view, 4> aligns{"left", "center", "right", "both"};
+  const std::array<std::pair<std::string_view, velm_wml::Justify>, 4> aligns{
+      {{"left", velm_wml::Justify::Start},
+       {"center", velm_wml::Justify::Center},
+       {"right", velm_wml::Justify::End},
+       {"both", velm_wml::Justify::Both}}};
   for (const auto& [word, mark] : marks) {
-    for (std::uint8_t a = 0; a < 4; ++a) {
+    for (const auto& [jc_word, align] : aligns) {
       ui::UiState ui = base;
-      ui.toolbar = format(mark, a);
-      out.push_back(light_case(std::move(ui), fmt::format("format/{}/jc-{}", word, aligns[a]), 1280, 800));
+      ui.toolbar = format(mark, align);
+      out.push_back(light_case(std::move(ui), fmt::format("format/{}/jc-{}", word, jc_word), 1280, 800));
     }
   }
   ui::UiState mixed = base;
-  ui::ToolbarState toolbar = format(2, 0);
+  ui::ToolbarState toolbar = format(2, velm_wml::Justify::Start);
   toolbar.font = std::string();
   toolbar.text_color = std::string();
   toolbar.highlight = std::string();

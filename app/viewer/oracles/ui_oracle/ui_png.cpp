@@ -132,7 +132,7 @@ ui::ToolbarState toolbar_snapshot() {
   toolbar.line_spacing = "1,15";
   // Bold on, italic off, underline mixed, the rest off; centred.
   toolbar.marks = {0, 1, 2, 1, 1, 1};
-  toolbar.align = 1;
+  toolbar.align = velm_wml::Justify::Center;
   return toolbar;
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <velm_test_support/files.hpp>
 #include <velm_test_support/temp_home.hpp>
 
@@ -83,6 +84,19 @@ class HomePress : public velm_test_support::TempHomeTest {
     chrome_pointer_moved(app);
     relayout();
   }
+  // Writes a recovered draft, lists it and presses its delete button, which
+  // asks first; the draft's file, or none when it could not be written or
+  // its button was not painted.
+  std::optional<fs::path> ask_to_delete_new_draft() {
+    const auto draft = app_state::write_recovery("Old draft");
+    if (!draft) return std::nullopt;
+    velm_test_support::write_file(*draft, "draft bytes");
+    refresh_recent_files(app, kPressNow);
+    relayout();
+    hover(WidgetId::indexed(WidgetKind::Recovered, 0));
+    if (!press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0))) return std::nullopt;
+    return draft;
+  }
   WidgetId menu_icon(std::uint32_t row) { return WidgetId::indexed(WidgetKind::RecentMenuIcon, row); }
   WidgetId menu_item(std::uint32_t item) { return WidgetId::indexed(WidgetKind::RecentMenuItem, item); }
 
@@ -144,13 +158,8 @@ TEST_F(HomePress, DeleteAsksFirstAndCancelKeepsTheFile) {
   // A draft's delete button asks too; OK deletes the draft for good. (The
   // trash itself is the start screen's own test: GIO reads XDG_DATA_HOME
   // once per process.)
-  const auto draft = app_state::write_recovery("Old draft");
-  ASSERT_TRUE(draft);
-  velm_test_support::write_file(*draft, "draft bytes");
-  refresh_recent_files(app, kPressNow);
-  relayout();
-  hover(WidgetId::indexed(WidgetKind::Recovered, 0));
-  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));
+  const auto draft = ask_to_delete_new_draft();
+  ASSERT_TRUE(draft) << "no draft written, or its delete button not painted";
   ASSERT_TRUE(app.chrome.ui.confirmation);
   EXPECT_EQ(app.chrome.ui.confirmation->kind, 2);
   ASSERT_TRUE(press(WidgetId::plain(WidgetKind::ConfirmOk)));
@@ -405,13 +414,8 @@ TEST_F(HomeKeys, TheConfirmationKeepsTheKeyboardUntilItCloses) {
   key(Key::Escape);
   EXPECT_FALSE(app.chrome.ui.confirmation);
   // A draft's confirmation: Tab to OK, Enter deletes it.
-  const auto draft = app_state::write_recovery("Old draft");
-  ASSERT_TRUE(draft);
-  velm_test_support::write_file(*draft, "draft bytes");
-  refresh_recent_files(app, kPressNow);
-  relayout();
-  hover(WidgetId::indexed(WidgetKind::Recovered, 0));
-  ASSERT_TRUE(press(WidgetId::indexed(WidgetKind::RecoveredDelete, 0)));
+  const auto draft = ask_to_delete_new_draft();
+  ASSERT_TRUE(draft) << "no draft written, or its delete button not painted";
   key(Key::Tab);
   ASSERT_EQ(focused(), ok);
   key(Key::Enter);

@@ -21,19 +21,6 @@ using testing::WindowedRun;
 
 class RefusedFile : public WindowedRun {
  protected:
-  // Starts the program on the file; its window, found by the product name.
-  std::string launch_refused(const fs::path& file) {
-    program_ = spawn(velm_test_support::with_libraries_kept(
-                         {VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}),
-                     false);
-    if (!program_) return {};
-    std::string window;
-    eventually([&] {
-      window = output_of("xdotool search --name 'Velm' 2>/dev/null | head -1");
-      return !window.empty() || program_ended();
-    });
-    return window;
-  }
   // The notices' boxes the program paints in a window of this size after the
   // same refusal.
   std::vector<dozu_du::Rect> notice_boxes(AppState& probe, const fs::path& file, std::uint32_t w,
@@ -56,7 +43,8 @@ TEST_F(RefusedFile, AnEncryptedWorkbookShowsOneNoticeThatSaysSo) {
     FAIL() << found.error().text;
   }
   i18n::set_current_lang(i18n::Lang::En);
-  const std::string window = launch_refused(*found);
+  // A refused file names no document: the window is found by the product name.
+  const std::string window = launch_on(*found, "Velm");
   ASSERT_FALSE(window.empty()) << "no window";
 
   // The journal says why.

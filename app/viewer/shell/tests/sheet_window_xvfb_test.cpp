@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include <velm_test_support/corpus.hpp>
@@ -52,6 +53,19 @@ class WorkbookWindow : public WindowedRun {
     window_ = launch_on(book_);
     ASSERT_FALSE(window_.empty()) << "no window titled after the workbook";
     xdotool("windowfocus --sync " + window_);
+  }
+
+  // Presses Ctrl+S and reads the workbook back once its bytes changed;
+  // none when nothing was written or it does not open.
+  std::optional<sheet::WorkbookLoad> save_and_read_back() {
+    xdotool("key ctrl+s");
+    if (!eventually([&] { return velm_test_support::read_file(book_) != before_bytes_; }))
+      return std::nullopt;
+    auto bytes = doc_state::read_package_file(book_);
+    if (!bytes) return std::nullopt;
+    auto load = sheet::open_workbook_session(std::move(*bytes), 46369);
+    if (!load) return std::nullopt;
+    return std::move(*load);
   }
 
   fs::path source_;
@@ -133,19 +147,12 @@ TEST_F(WorkbookWindow, TypingEnterAndSaveReadBackByAnotherProgram) {
 }
 
 TEST_F(WorkbookWindow, CtrlBMakesTheActiveCellBoldInTheSavedFile) {
-  const fs::path& book = book_;
-  const std::string& before_bytes = before_bytes_;
   const std::string& window = window_;
   const std::string saved_title = title(window);
   xdotool("key --delay 40 ctrl+b");
   ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << "Bold left no unsaved mark";
-  xdotool("key ctrl+s");
-  ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(book) != before_bytes; }))
-      << "Ctrl+S wrote nothing";
-  auto bytes = doc_state::read_package_file(book);
-  ASSERT_TRUE(bytes);
-  auto load = sheet::open_workbook_session(std::move(*bytes), 46369);
-  ASSERT_TRUE(load);
+  const auto load = save_and_read_back();
+  ASSERT_TRUE(load) << "Ctrl+S wrote nothing, or the saved workbook does not open";
   const zuzi_dez::Workbook& workbook = *load->workbook;
   const auto a1 = zuzi_dez::cell_at(workbook.sheets[0], 0, 0);
   EXPECT_TRUE(zuzi_dez::font_for_xf(workbook.styles, a1 ? a1->style : 0).bold);
@@ -177,7 +184,6 @@ std::optional<std::pair<int, int>> screen_spot(const fs::path& file, std::uint32
 
 TEST_F(WorkbookWindow, TheNumberFormatMenuSetsPercentOnTheActiveCell) {
   const fs::path& book = book_;
-  const std::string& before_bytes = before_bytes_;
   const std::string& window = window_;
   const auto [w, h] = size_of(window);
   const auto button =
@@ -197,13 +203,8 @@ TEST_F(WorkbookWindow, TheNumberFormatMenuSetsPercentOnTheActiveCell) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   click(*percent);
   ASSERT_TRUE(eventually([&] { return title(window) != saved_title; })) << "the pick left no unsaved mark";
-  xdotool("key ctrl+s");
-  ASSERT_TRUE(eventually([&] { return velm_test_support::read_file(book) != before_bytes; }))
-      << "Ctrl+S wrote nothing";
-  auto bytes = doc_state::read_package_file(book);
-  ASSERT_TRUE(bytes);
-  auto load = sheet::open_workbook_session(std::move(*bytes), 46369);
-  ASSERT_TRUE(load);
+  const auto load = save_and_read_back();
+  ASSERT_TRUE(load) << "Ctrl+S wrote nothing, or the saved workbook does not open";
   EXPECT_EQ(sheet::number_preset_of(*load->workbook, 0, {0, 0}), 3) << "A1 is a percentage";
   EXPECT_EQ(sheet::number_preset_of(*load->workbook, 0, {1, 1}), 0) << "only the active cell";
 }

@@ -79,19 +79,13 @@ TEST_F(TableActions, StatusOfTheCaretInAndOutOfTables) {
 }
 
 TEST_F(TableActions, NestedAndMergedCells) {
-  const std::string cell = R"(<w:tc><w:tcPr><w:tcW w:w="2000" w:type="dxa"/>{}</w:tcPr>{}</w:tc>)";
-  const std::string merged =
-      R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="2000"/><w:gridCol w:w="2000"/></w:tblGrid>)"
-      "<w:tr>" +
-      fmt::format(fmt::runtime(cell), R"(<w:gridSpan w:val="2"/>)", para("wide")) + "</w:tr><w:tr>" +
-      fmt::format(fmt::runtime(cell), "", para("c")) + fmt::format(fmt::runtime(cell), "", para("d")) +
-      "</w:tr></w:tbl>";
+  const std::string merged = doc_state_test::merged_cells_table();
   // A table inside the first cell of another.
   const std::string inner = table({{"i1", "i2"}});
   const std::string outer =
       R"(<w:tbl><w:tblPr><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid><w:gridCol w:w="4000"/></w:tblGrid>)"
       "<w:tr>" +
-      fmt::format(fmt::runtime(cell), "", inner + para("")) + "</w:tr></w:tbl>";
+      doc_state_test::sized_cell("", inner + para("")) + "</w:tr></w:tbl>";
   open(para("x") + merged + para("y") + outer + para("z"));
   app.session.doc->caret = TextPos{1, 0};  // "wide"
   TableStatus status = table_status_at_caret(app.session);

@@ -1,7 +1,10 @@
 // The program in a real window on a private X server: typed keys reach the
 // document, scrolling and Ctrl+wheel change the view, Ctrl+Q keeps the
 // unsaved edits, and the chrome (title, menus, zoom readout) shows the state.
+#include <algorithm>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "chrome_at_fixed_instant.hpp"
@@ -26,11 +29,8 @@ using testing::WindowedRun;
 TEST_F(WindowedRun, TypingScrollingZoomAndQuitKeepingTheEdits) {
   const fs::path document = root_ / "pages.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "pages.docx", document);
-  const std::string window = launch_on(document);
-  ASSERT_FALSE(window.empty()) << "no window titled after the document";
-  xdotool("windowfocus --sync " + window);
-  ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
-      << title(window);
+  const std::string window = launch_until_first_page(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document, or its first page never showed";
 
   // Page Down moves the view to a later page, named in the title.
   xdotool("key --window " + window + " Next Next");
@@ -84,19 +84,8 @@ TEST_F(WindowedRun, KeyTableEditsReachTheSavedFile) {
   const fs::path document = root_ / "small.docx";
   fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
   const std::string original = velm_test_support::read_file(document);
-  program_ = spawn(velm_test_support::with_libraries_kept(
-                       {VELM_OFFICE_BINARY, "--cpu-present", "--file", document.string()}),
-                   false);
-  ASSERT_TRUE(program_.has_value());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = output_of("xdotool search --name 'small.docx' 2>/dev/null | head -1");
-    return !window.empty() || program_ended();
-  }));
-  ASSERT_FALSE(window.empty()) << "no window titled after the document";
-  xdotool("windowfocus --sync " + window);
-  ASSERT_TRUE(eventually([&] { return title(window).find("page 1/") != std::string::npos; }))
-      << title(window);
+  const std::string window = launch_until_first_page(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document, or its first page never showed";
   const auto key = [&](const std::string& keys) { xdotool("key --delay 40 " + keys); };
 
   // "Abc " typed at the start; Home, then Shift+Right three times selects
@@ -143,6 +132,46 @@ TEST_F(WindowedRun, KeyTableEditsReachTheSavedFile) {
   const std::string events = velm_test_support::read_file(state() / "events.jsonl");
   EXPECT_NE(events.find(R"("ev":"save","file":"small.docx")"), std::string::npos) << events;
   EXPECT_NE(events.find(R"("result":"Saved")"), std::string::npos) << events;
+}
+
+// The alignment keys reach the file Ctrl+S writes: Ctrl+E centres the first
+// paragraph, Ctrl+R ends the second, Ctrl+J justifies the third (Ctrl+L on
+// the second first, which Ctrl+R then replaces).
+TEST_F(WindowedRun, AlignmentKeysReachTheSavedFile) {
+  const fs::path document = root_ / "small.docx";
+  fs::copy_file(fs::path(VELM_TEST_DATA_DIR) / "small.docx", document);
+  const std::string original = velm_test_support::read_file(document);
+  const std::string window = launch_until_first_page(document);
+  ASSERT_FALSE(window.empty()) << "no window titled after the document, or its first page never showed";
+  xdotool("key --delay 40 ctrl+e Down ctrl+l ctrl+r Down ctrl+j ctrl+s");
+
+  std::string saved_main;
+  ASSERT_TRUE(eventually([&] {
+    if (velm_test_support::read_file(document) == original) return false;
+    auto loaded = doc_state::load_docx_file(document);
+    if (!loaded) return false;
+    saved_main = loaded->document;
+    return true;
+  })) << "Ctrl+S wrote nothing";
+  // The alignment word written in the paragraph that holds `text`, before it.
+  const auto jc_of = [&](std::string_view text) -> std::string {
+    const std::size_t at = saved_main.find(text);
+    if (at == std::string::npos) return "(no paragraph)";
+    const std::size_t plain = saved_main.rfind("<w:p>", at);
+    const std::size_t with_attrs = saved_main.rfind("<w:p ", at);
+    std::size_t start = 0;
+    if (plain != std::string::npos) start = plain;
+    if (with_attrs != std::string::npos) start = std::max(start, with_attrs);
+    const std::string_view head = std::string_view(saved_main).substr(start, at - start);
+    constexpr std::string_view kJc = "<w:jc w:val=\"";
+    const std::size_t jc = head.find(kJc);
+    if (jc == std::string_view::npos) return "(none)";
+    const std::size_t from = jc + kJc.size();
+    return std::string(head.substr(from, head.find('"', from) - from));
+  };
+  EXPECT_EQ(jc_of("Hello window shell."), "center") << saved_main;
+  EXPECT_EQ(jc_of("Second paragraph of the small document."), "right") << saved_main;
+  EXPECT_EQ(jc_of("Third."), "both") << saved_main;
 }
 
 // The window's chrome: the title names the document, its page and zoom and

@@ -73,19 +73,30 @@ class WindowedRun : public velm_test_support::TempHomeTest {
   std::string title(const std::string& window) const {
     return output_of("xprop -id " + window + " WM_NAME 2>/dev/null");
   }
-  // Starts the program on a file and answers its window (found by the file
-  // name in the title), or empty when none appeared.
-  std::string launch_on(const std::filesystem::path& file) {
+  // Starts the program on a file and answers its window, found by
+  // `title_word` in its title (the file's name when none is given), or
+  // empty when none appeared.
+  std::string launch_on(const std::filesystem::path& file, std::string title_word = {}) {
+    if (title_word.empty()) title_word = file.filename().string();
     program_ = spawn(velm_test_support::with_libraries_kept(
                          {VELM_OFFICE_BINARY, "--cpu-present", "--file", file.string()}),
                      false);
     if (!program_) return {};
     std::string window;
     eventually([&] {
-      window = output_of("xdotool search --name '" + file.filename().string() + "' 2>/dev/null | head -1");
+      window = output_of("xdotool search --name '" + title_word + "' 2>/dev/null | head -1");
       // A program that ended will show no window: no use waiting for one.
       return !window.empty() || program_ended();
     });
+    return window;
+  }
+  // `launch_on`, then the window focused and its first page shown: the
+  // window, or empty when none appeared or its title never named page 1.
+  std::string launch_until_first_page(const std::filesystem::path& file) {
+    const std::string window = launch_on(file);
+    if (window.empty()) return {};
+    xdotool("windowfocus --sync " + window);
+    if (!eventually([&] { return title(window).find("page 1/") != std::string::npos; })) return {};
     return window;
   }
   // The window's inner size as the X server has it.

@@ -156,13 +156,13 @@ dozu_du::ControlState pressed_state(ToolId slot, const std::optional<ToolbarStat
   const auto on = [](bool b) { return b ? ControlState::On : ControlState::Plain; };
   switch (slot) {
     case ToolId::AlignLeft:
-      return on(t->align == 0);
+      return on(t->align == velm_wml::Justify::Start);
     case ToolId::AlignCenter:
-      return on(t->align == 1);
+      return on(t->align == velm_wml::Justify::Center);
     case ToolId::AlignRight:
-      return on(t->align == 2);
+      return on(t->align == velm_wml::Justify::End);
     case ToolId::AlignJustify:
-      return on(t->align == 3);
+      return on(t->align == velm_wml::Justify::Both);
     case ToolId::Numbering:
       return on(t->list_kind == 0);
     case ToolId::Bullets:

@@ -16,6 +16,7 @@
 #include <dozu_du/frame_ids.hpp>
 #include <dozu_du/palette_picker.hpp>
 #include <dozu_du/widget_scroll.hpp>
+#include <velm_wml/props.hpp>
 
 #include "viewer/i18n/strings.hpp"
 #include "viewer/keys/panel_action.hpp"
@@ -50,8 +51,8 @@ struct ToolbarState {
   // Bold, italic, underline, strike, superscript, subscript: 0 the whole
   // selection has the mark, 1 none of it, 2 mixed.
   std::array<std::uint8_t, 6> marks{1, 1, 1, 1, 1, 1};
-  std::uint8_t align = 0xFF;      // 0 left, 1 centre, 2 right, 3 justified
-  std::uint8_t list_kind = 0xFF;  // 0 numbered, 1 bulleted
+  std::optional<velm_wml::Justify> align;  // none: no paragraph alignment to show
+  std::uint8_t list_kind = 0xFF;           // 0 numbered, 1 bulleted
   bool checkbox = false;
 };
 

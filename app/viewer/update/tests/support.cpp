@@ -1,5 +1,7 @@
 #include "support.hpp"
 
+#include "velm_base/fd_pipe.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -61,22 +63,21 @@ std::vector<std::string> journal_lines(const fs::path& state) {
 
 CommandResult run_command(const std::vector<std::string>& argv, std::chrono::seconds limit) {
   CommandResult result;
-  int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return result;
+  auto ends = velm_base::open_pipe(O_CLOEXEC);
+  if (!ends) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, ends->write_end.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, ends->write_end.get(), 2);
   std::vector<char*> args;
   for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_t pid = -1;
   const int spawned = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
+  ends->write_end.reset();
   if (spawned != 0) {
-    ::close(pipe_fds[0]);
     result.output = "cannot start " + argv[0];
     return result;
   }
@@ -90,15 +91,15 @@ CommandResult run_command(const std::vector<std::string>& argv, std::chrono::sec
       timed_out = true;
       break;
     }
-    pollfd waiting{pipe_fds[0], POLLIN, 0};
+    pollfd waiting{ends->read_end.get(), POLLIN, 0};
     const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
-    const ssize_t got = ::read(pipe_fds[0], buffer, sizeof buffer);
+    const ssize_t got = ::read(ends->read_end.get(), buffer, sizeof buffer);
     if (got <= 0) break;
     result.output.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(pipe_fds[0]);
+  ends->read_end.reset();
   if (timed_out) ::kill(pid, SIGKILL);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

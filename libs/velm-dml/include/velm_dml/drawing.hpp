@@ -138,7 +138,10 @@ struct Autofit {
 inline constexpr std::int64_t kDefaultInsetLeftRight = 91440;  // 0.1 inch
 inline constexpr std::int64_t kDefaultInsetTopBottom = 45720;  // 0.05 inch
 
-struct DmlBodyProps {
+// How a shape's text sits in it: insets, anchoring, wrapping, direction and
+// autofit. The body properties read from the file and the effective text
+// box both carry it.
+struct DmlTextLayout {
   std::int64_t l_ins = kDefaultInsetLeftRight;
   std::int64_t t_ins = kDefaultInsetTopBottom;
   std::int64_t r_ins = kDefaultInsetLeftRight;
@@ -149,23 +152,21 @@ struct DmlBodyProps {
   std::optional<std::string> vert;
   bool upright = false;
   Autofit autofit;
+  friend bool operator==(const DmlTextLayout&, const DmlTextLayout&) = default;
+};
+
+struct DmlBodyProps {
+  DmlTextLayout layout;
   ResolvedElement element;
   OtherChildren other_children;
   NodeId node = NodeId::none();
   friend bool operator==(const DmlBodyProps&, const DmlBodyProps&) = default;
 };
 
+// The effective text layout of a shape that has text: its body's, or the
+// defaults when it has none.
 struct DmlTextBox {
-  std::int64_t l_ins = kDefaultInsetLeftRight;
-  std::int64_t t_ins = kDefaultInsetTopBottom;
-  std::int64_t r_ins = kDefaultInsetLeftRight;
-  std::int64_t b_ins = kDefaultInsetTopBottom;
-  TextAnchor anchor = TextAnchor::Top;
-  bool anchor_ctr = false;
-  bool wrap = true;
-  std::optional<std::string> vert;
-  bool upright = false;
-  Autofit autofit;
+  DmlTextLayout layout;
   NodeId content = NodeId::none();  // the w:txbxContent element
   friend bool operator==(const DmlTextBox&, const DmlTextBox&) = default;
 };

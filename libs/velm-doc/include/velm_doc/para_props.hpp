@@ -26,7 +26,9 @@ namespace velm_doc {
 struct ParaProps {
   std::optional<std::string> style_id, line, before, after, left, first_line, num_id, ilvl, right, hanging;
   std::optional<velm_wml::WmlLineRule> line_rule;
-  ParaAlign align = ParaAlign::None;
+  // None for no `jc`, a word the model does not know, or paragraphs that
+  // differ.
+  std::optional<velm_wml::Justify> align;
   friend bool operator==(const ParaProps&, const ParaProps&) = default;
 };
 
@@ -59,7 +61,7 @@ struct ParaPropsEdit {
   std::optional<std::int32_t> before, after, left, first_line, right, hanging;
   std::optional<LineSpacing> line_spacing;
   std::optional<StyleEdit> style_edit;
-  ParaAlign align = ParaAlign::None;
+  std::optional<velm_wml::Justify> align;
 };
 
 // What one kept pPr child gives before it is absorbed.

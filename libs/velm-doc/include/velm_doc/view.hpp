@@ -88,10 +88,6 @@ velm_wml::WmlTable materialize_new_table(const Doc& doc, Uid uid, ViewCursor& cu
 void require_new_row_of_new_table(NodeRef row);
 void require_new_cell_of_new_row(NodeRef cell);
 
-enum class ParaAlign : std::uint8_t { Left = 0, Center = 1, Right = 2, Both = 3, None = 4 };
-// A paragraph's `jc` as the model reads it; None for a word it does not know.
-ParaAlign para_align(const velm_wml::WmlJc& jc);
-
 // Both ends of a range, in document order, as (slot, paragraph in slot).
 struct ResolvedRange {
   ParaLocation first;

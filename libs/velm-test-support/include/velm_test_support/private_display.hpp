@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "velm_base/env_switch.hpp"
+#include "velm_base/fd_pipe.hpp"
 #include "velm_base/unique_fd.hpp"
 
 extern char** environ;
@@ -147,25 +148,27 @@ class PrivateDisplay {
   };
 
   void start_server() {
-    std::array<int, 2> pipe_fds{};
-    if (::pipe(pipe_fds.data()) != 0) return;
-    ::fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    // The server inherits the write end; only the read end closes on exec.
+    auto ends = velm_base::open_pipe();
+    if (!ends) return;
+    ::fcntl(ends->read_end.get(), F_SETFD, FD_CLOEXEC);
     // Without -noreset the server resets whenever its last client leaves (the
     // readiness check below, an xdotool call between two program runs); a
     // program connecting during that reset is dropped with it and reports
     // "x11 not available".
-    server_ = spawn_program({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+    server_ = spawn_program({"Xvfb", "-displayfd", std::to_string(ends->write_end.get()), "-screen", "0",
                              "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                             true);
-    ::close(pipe_fds[1]);
+    ends->write_end.reset();
     std::string number;
     if (server_) {
       // The number and a line feed, once the server listens.
-      pollfd ready{pipe_fds[0], POLLIN, 0};
+      pollfd ready{ends->read_end.get(), POLLIN, 0};
       char c = 0;
-      while (::poll(&ready, 1, 180000) == 1 && ::read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+      while (::poll(&ready, 1, 180000) == 1 && ::read(ends->read_end.get(), &c, 1) == 1 && c != '\n')
+        number += c;
     }
-    ::close(pipe_fds[0]);
+    ends->read_end.reset();
     if (number.empty() || c_not_digit(number)) {
       stop_program(server_);
       return;

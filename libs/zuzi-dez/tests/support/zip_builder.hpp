@@ -1,14 +1,13 @@
 #pragma once
-// Builds small zip packages in memory, stored (uncompressed) unless asked to
-// deflate, so tests can craft workbooks part by part.
+// Small zip packages built part by part for the workbook tests, stored
+// (uncompressed) unless asked to deflate, through the shared zip builder.
 
-#include <zlib.h>
-
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <velm_test_support/zip_builder.hpp>
 
 #include "velm_opc/raw.hpp"
 
@@ -17,7 +16,7 @@ namespace zuzi_dez::testing {
 class ZipBuilder {
  public:
   ZipBuilder& add(std::string name, std::string content) {
-    parts_.emplace_back(std::move(name), std::move(content));
+    parts_.push_back({.name = std::move(name), .content = std::move(content)});
     return *this;
   }
 
@@ -28,88 +27,14 @@ class ZipBuilder {
   }
 
   velm_opc::Bytes build() const {
-    velm_opc::Bytes out;
-    std::vector<std::uint32_t> offsets;
-    std::vector<std::uint32_t> stored_sizes;
-    for (const auto& [name, content] : parts_) {
-      offsets.push_back(static_cast<std::uint32_t>(out.size()));
-      const std::uint32_t crc = velm_opc::zip_crc32(velm_opc::as_bytes(content));
-      const std::string data = deflate_ ? raw_deflate(content) : content;
-      stored_sizes.push_back(static_cast<std::uint32_t>(data.size()));
-      put32(out, 0x04034b50);
-      put16(out, 20);                // version needed
-      put16(out, 0);                 // flags
-      put16(out, deflate_ ? 8 : 0);  // method
-      put16(out, 0);                 // time
-      put16(out, 0x21);              // date
-      put32(out, crc);
-      put32(out, static_cast<std::uint32_t>(data.size()));
-      put32(out, static_cast<std::uint32_t>(content.size()));
-      put16(out, static_cast<std::uint16_t>(name.size()));
-      put16(out, 0);
-      out.insert(out.end(), name.begin(), name.end());
-      out.insert(out.end(), data.begin(), data.end());
-    }
-    const auto directory_start = static_cast<std::uint32_t>(out.size());
-    for (std::size_t i = 0; i < parts_.size(); ++i) {
-      const auto& [name, content] = parts_[i];
-      const std::uint32_t crc = velm_opc::zip_crc32(velm_opc::as_bytes(content));
-      put32(out, 0x02014b50);
-      put16(out, 20);  // made by
-      put16(out, 20);  // needed
-      put16(out, 0);
-      put16(out, deflate_ ? 8 : 0);
-      put16(out, 0);
-      put16(out, 0x21);
-      put32(out, crc);
-      put32(out, stored_sizes[i]);
-      put32(out, static_cast<std::uint32_t>(content.size()));
-      put16(out, static_cast<std::uint16_t>(name.size()));
-      put16(out, 0);  // extra
-      put16(out, 0);  // comment
-      put16(out, 0);  // disk
-      put16(out, 0);  // internal attributes
-      put32(out, 0);  // external attributes
-      put32(out, offsets[i]);
-      out.insert(out.end(), name.begin(), name.end());
-    }
-    const auto directory_size = static_cast<std::uint32_t>(out.size()) - directory_start;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, static_cast<std::uint16_t>(parts_.size()));
-    put16(out, static_cast<std::uint16_t>(parts_.size()));
-    put32(out, directory_size);
-    put32(out, directory_start);
-    put16(out, 0);
-    return out;
+    std::vector<velm_test_support::BuildEntry> parts = parts_;
+    for (auto& part : parts) part.method = deflate_ ? 8 : 0;
+    const std::string bytes = velm_test_support::build_zip(parts);
+    return velm_opc::Bytes(bytes.begin(), bytes.end());
   }
 
  private:
-  static std::string raw_deflate(std::string_view data) {
-    z_stream stream{};
-    deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&stream, data.size()) + 16, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-  }
-
-  static void put16(velm_opc::Bytes& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-  }
-  static void put32(velm_opc::Bytes& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-  }
-
-  std::vector<std::pair<std::string, std::string>> parts_;
+  std::vector<velm_test_support::BuildEntry> parts_;
   bool deflate_ = false;
 };
 

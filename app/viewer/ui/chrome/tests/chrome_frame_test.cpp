@@ -152,7 +152,7 @@ TEST(Toolbar, MarkStatesMapExplicitlyToControlStates) {
   UiState s = document_state();
   ToolbarState t;
   t.marks = {0, 1, 2, 1, 1, 1};  // bold on, italic off, underline mixed
-  t.align = 1;
+  t.align = velm_wml::Justify::Center;
   s.toolbar = t;
   const Frame f = paint_chrome(s, {0, 0, 1600, 900}, kMeasure);
   const Rect bold = *frame_region(f, WidgetId::tool(ToolId::Bold));
