@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 #include <velm_base/debug_text.hpp>
-#include <velm_doc/numbering_part.hpp>
+#include <velm_doc/numbering_adopt.hpp>
 #include <velm_doc/styles.hpp>
 #include <velm_opc/package.hpp>
 
@@ -310,7 +310,11 @@ std::expected<LoadedDocx, DocxLoadError> load_docx_for_view(velm_opc::Bytes byte
   if (out.footnotes) out.footnotes_read = velm_wml::wml_shared_footnotes(*out.footnotes);
   if (settings) out.settings_read = velm_wml::read_settings_text(*settings);
   if (font_table) out.font_table_read = velm_wml::read_font_table_text(*font_table);
-  if (out.numbering) out.numbering_read = velm_numbering::read_numbering_views(*out.numbering);
+  if (out.numbering) {
+    out.numbering_model = velm_numbering::read_numbering_model(*out.numbering);
+    out.numbering_read = out.numbering_model ? velm_numbering::numbering_views_of(*out.numbering_model)
+                                             : velm_numbering::NumberingViews{};
+  }
   return out;
 }
 
@@ -357,7 +361,7 @@ std::optional<velm_doc::Doc> doc_from_loaded(const LoadedDocx& loaded) {
   auto doc = velm_doc::doc_from_xml(loaded.document);
   if (!doc) return std::nullopt;
   if (loaded.styles_read) velm_doc::adopt_styles(*doc, *loaded.styles_read);
-  if (loaded.numbering) (void)velm_doc::read_numbering_part(*doc, *loaded.numbering);
+  if (loaded.numbering) velm_doc::adopt_numbering_part(*doc, loaded.numbering_model);
   doc->hf_parts.clear();
   doc->hf_parts_loaded.clear();
   for (const std::vector<HfPart>* list : {&loaded.headers, &loaded.footers}) {

@@ -24,6 +24,7 @@
 #include <velm_wml/font_table_part.hpp>
 #include <velm_wml/footnotes.hpp>
 #include <velm_wml/header_footer.hpp>
+#include <velm_wml/numbering.hpp>
 #include <velm_wml/settings_part.hpp>
 #include <velm_wml/styles_part.hpp>
 
@@ -59,7 +60,7 @@ struct LoadedDocx {
   velm_opc::ZipArchive package;
   std::optional<std::string> styles;
   std::optional<std::string> theme;
-  std::optional<std::string> numbering;  // the editor reads its own model from it
+  std::optional<std::string> numbering;
   std::optional<std::string> footnotes;
   // The styles, theme, footnotes, settings, font table and numbering parts
   // as they were read, once, where the package was loaded: the editor and
@@ -72,6 +73,9 @@ struct LoadedDocx {
   std::optional<velm_wml::WmlSettings> settings_read;
   std::optional<velm_wml::FontTable> font_table_read;
   std::optional<velm_numbering::NumberingViews> numbering_read;
+  // The numbering part read into its model (none when it did not read):
+  // layout's views are made from it and the editor is given a copy.
+  std::optional<velm_wml::WmlNumberingPart> numbering_model;
   // The warning lines printed while loading, in order, without line breaks.
   std::vector<std::string> warnings;
 

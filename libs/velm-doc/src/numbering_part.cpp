@@ -11,6 +11,7 @@
 #include <velm_base/fatal.hpp>
 #include <velm_base/saturating.hpp>
 #include <velm_doc/doc.hpp>
+#include <velm_doc/numbering_adopt.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/nsdecl.hpp>
@@ -115,14 +116,22 @@ std::string NumberingPartEdit::serialize() const {
   return out;
 }
 
-std::expected<void, velm_wml::WmlError> read_numbering_part(Doc& doc, std::string bytes) {
-  auto part = velm_wml::wml_read_numbering(std::move(bytes));
+void adopt_numbering_part(Doc& doc, std::optional<velm_wml::WmlNumberingPart> part) {
   if (!part) {
     doc.numbering_unreadable = true;
-    return std::unexpected(part.error());
+    return;
   }
   doc.numbering = edit_from_part(std::move(*part), false);
   doc.numbering_unreadable = false;
+}
+
+std::expected<void, velm_wml::WmlError> read_numbering_part(Doc& doc, std::string bytes) {
+  auto part = velm_wml::wml_read_numbering(std::move(bytes));
+  if (!part) {
+    adopt_numbering_part(doc, std::nullopt);
+    return std::unexpected(part.error());
+  }
+  adopt_numbering_part(doc, std::move(*part));
   return {};
 }
 

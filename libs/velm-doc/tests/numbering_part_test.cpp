@@ -3,6 +3,7 @@
 
 #include <velm_doc/history.hpp>
 #include <velm_doc/list_templates.hpp>
+#include <velm_doc/numbering_adopt.hpp>
 #include <velm_doc/numbering_part.hpp>
 #include <velm_xmltree/check.hpp>
 
@@ -121,6 +122,31 @@ TEST(NumberingPart, AnUnreadablePartRefusesNewLists) {
   EXPECT_EQ(ensure_list_num(doc, kNumbered1), std::nullopt);
   EXPECT_FALSE(doc.numbering);
   EXPECT_FALSE(doc.pending_numbering);
+}
+
+// A part the loader read is taken as reading its bytes takes it; none is a
+// part that did not read, which also leaves a part read before in place.
+TEST(NumberingPart, AnAdoptedPartIsTheDocumentsNumberingAsIfReadFromItsBytes) {
+  const std::string text = part(abstract_num("3") + num("5", "3"));
+  auto from_bytes = load("<w:p/>");
+  ASSERT_TRUE(read_numbering_part(from_bytes, text));
+  auto adopted = load("<w:p/>");
+  adopted.numbering_unreadable = true;
+  auto read = velm_wml::wml_read_numbering(text);
+  ASSERT_TRUE(read);
+  adopt_numbering_part(adopted, std::move(*read));
+  ASSERT_TRUE(adopted.numbering);
+  EXPECT_FALSE(adopted.numbering_unreadable);
+  EXPECT_EQ(adopted.numbering->last_abstract_id, from_bytes.numbering->last_abstract_id);
+  EXPECT_EQ(adopted.numbering->last_num_id, 5);
+  EXPECT_FALSE(adopted.numbering->created);
+  EXPECT_EQ(adopted.numbering->serialize(), from_bytes.numbering->serialize());
+  EXPECT_EQ(adopted.numbering->serialize(), text);
+
+  adopt_numbering_part(adopted, std::nullopt);
+  EXPECT_TRUE(adopted.numbering_unreadable);
+  ASSERT_TRUE(adopted.numbering);
+  EXPECT_EQ(adopted.numbering->serialize(), text);
 }
 
 TEST(NumberingPart, AdditionsThatDoNotReadBackAreRefused) {

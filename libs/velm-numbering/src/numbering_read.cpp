@@ -198,11 +198,7 @@ NumberingState numbering_state_from_model(const XmlTree& tree, const velm_wml::W
   return state;
 }
 
-namespace {
-
-// The numbering part read into its model, or none (with one diagnostic line
-// for bytes that are present but unreadable).
-std::optional<velm_wml::WmlNumberingPart> read_part(std::string_view bytes) {
+std::optional<velm_wml::WmlNumberingPart> read_numbering_model(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
   auto part = velm_wml::wml_read_numbering(std::string(bytes));
   if (!part) {
@@ -213,13 +209,15 @@ std::optional<velm_wml::WmlNumberingPart> read_part(std::string_view bytes) {
   return std::move(*part);
 }
 
-}  // namespace
+NumberingViews numbering_views_of(const velm_wml::WmlNumberingPart& part) {
+  return NumberingViews{numbering_state_from_model(part.tree, part.numbering),
+                        parse_numbering(part.tree, part.numbering)};
+}
 
 NumberingViews read_numbering_views(std::string_view bytes) {
-  const auto part = read_part(bytes);
+  const auto part = read_numbering_model(bytes);
   if (!part) return {};
-  return NumberingViews{numbering_state_from_model(part->tree, part->numbering),
-                        parse_numbering(part->tree, part->numbering)};
+  return numbering_views_of(*part);
 }
 
 }  // namespace velm_numbering

@@ -14,6 +14,8 @@
 #include <velm_style/style_sheet.hpp>
 #include <velm_test_support/corpus.hpp>
 #include <velm_test_support/package.hpp>
+#include <velm_test_support/word_fixture.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
 
 #include "velm_numbering/defs.hpp"
@@ -83,8 +85,10 @@ TEST_P(NumberingCorpus, PartsReadAndParagraphsCount) {
     ListCounters counters;
     for (std::uint32_t i = 0; i < tree->nodes.size(); ++i) {
       if (!is_ppr_tag(tree->tag_text(tree->nodes[i].start))) continue;
-      const auto direct = velm_style::parse_paragraph_props(*tree, velm_xmltree::NodeId{i});
-      const auto resolved = resolve_ppr_with_numbering(views.state, sheet, direct.style_id, direct.layer);
+      const auto children = velm_wml::read_ppr_children(*tree, velm_xmltree::NodeId{i});
+      const auto style_id = velm_test_support::ppr_style_id(children);
+      const auto resolved = resolve_ppr_with_numbering(views.state, sheet, style_id,
+                                                       velm_style::ppr_layer_from_values(children));
       if (!resolved.level_applied) continue;
       const auto num_id = static_cast<std::uint64_t>(*resolved.ppr.num_id);
       const auto ilvl =

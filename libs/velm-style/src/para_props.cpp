@@ -11,7 +11,6 @@
 #include <velm_wml/kept_values.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_wml/props_by_name.hpp>
-#include <velm_xmltree/node.hpp>
 
 #include "read_util.hpp"
 
@@ -167,22 +166,6 @@ PPrLayer ppr_layer_from_values(std::span<const velm_wml::PprChildValue> values) 
   PPrLayer layer;
   for (const auto& value : values) apply_ppr_value(value, layer);
   return layer;
-}
-
-PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr) {
-  return ppr_layer_from_values(velm_wml::read_ppr_children(tree, ppr));
-}
-
-DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr) {
-  DirectParaProps result;
-  for (const auto& value : velm_wml::read_ppr_children(tree, ppr)) {
-    if (const auto* style = std::get_if<velm_wml::PprStyleRef>(&value)) {
-      result.style_id = style->id;
-      continue;
-    }
-    apply_ppr_value(value, result.layer);
-  }
-  return result;
 }
 
 DirectParaProps parse_paragraph_props(const velm_wml::WmlParagraph& paragraph) {

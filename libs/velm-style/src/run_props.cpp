@@ -10,7 +10,6 @@
 #include <velm_wml/kept_values.hpp>
 #include <velm_wml/model.hpp>
 #include <velm_wml/props_by_name.hpp>
-#include <velm_xmltree/node.hpp>
 
 #include "read_util.hpp"
 
@@ -111,17 +110,6 @@ RPrLayer rpr_layer_from_values(std::span<const velm_wml::RprChildValue> values) 
   RPrLayer layer;
   for (const auto& value : values) apply_rpr_value(value, layer, nullptr);
   return layer;
-}
-
-RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr) {
-  return rpr_layer_from_values(velm_wml::read_rpr_children(tree, rpr));
-}
-
-DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr) {
-  DirectRunProps result;
-  for (const auto& value : velm_wml::read_rpr_children(tree, rpr))
-    apply_rpr_value(value, result.layer, &result.style_id);
-  return result;
 }
 
 DirectRunProps parse_run_props(const velm_wml::WmlRun& run) {

@@ -81,9 +81,11 @@ void check_tree_paragraphs(const StyleSheet& sheet, const velm_xmltree::XmlTree&
     const velm_xmltree::NodeId id{i};
     if (!is_ppr_tag(tree.tag_text(tree.nodes[i].start))) continue;
     ++counts.paragraphs;
-    const auto props = parse_paragraph_props(tree, id);
-    check_style_id(sheet, props.style_id, where, counts);
-    const auto resolved = resolve_ppr(sheet, props.style_id, nullptr, &props.layer);
+    const auto values = velm_wml::read_ppr_children(tree, id);
+    const auto style_id = velm_test_support::ppr_style_id(values);
+    const auto layer = ppr_layer_from_values(values);
+    check_style_id(sheet, style_id, where, counts);
+    const auto resolved = resolve_ppr(sheet, style_id, nullptr, &layer);
     EXPECT_TRUE(std::ranges::is_sorted(resolved.tabs, {}, &TabStopDef::pos)) << where;
   }
 }

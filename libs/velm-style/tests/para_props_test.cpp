@@ -153,7 +153,7 @@ TEST(ParaProps, NumberingReferenceInStylesIsSigned) {
 TEST(ParaProps, OtherPrefixesReadTheSame) {
   const auto tree =
       style_test::parse(R"(<pPr xmlns="urn:x"><x:jc xmlns:x="urn:y" val="center"/><ind left="100"/></pPr>)");
-  const auto layer = parse_ppr_element(tree, *tree.root);
+  const auto layer = ppr_layer_from_values(velm_wml::read_ppr_children(tree, *tree.root));
   EXPECT_EQ(layer.jc, "center");
   EXPECT_EQ(layer.ind_left, 100.0f);
 }
@@ -221,13 +221,14 @@ TEST(ParaProps, BodyParagraphBordersAndNoProperties) {
   EXPECT_FALSE(empty.style_id);
 }
 
-TEST(ParaProps, PprElementOverloadReadsStyleAndEverything) {
+TEST(ParaProps, StylePprValuesGiveStyleAndEverything) {
   const auto tree = parse_w(
       R"(<w:pPr><w:pStyle w:val="Title"/><w:jc w:val="right"/><w:numPr><w:numId w:val="3000000000"/></w:numPr></w:pPr>)");
-  const auto props = parse_paragraph_props(tree, *tree.root);
-  EXPECT_EQ(props.style_id, "Title");
-  EXPECT_EQ(props.layer.jc, "right");
-  EXPECT_EQ(props.layer.num_id, 3000000000);
+  const auto values = velm_wml::read_ppr_children(tree, *tree.root);
+  const auto layer = ppr_layer_from_values(values);
+  EXPECT_EQ(velm_test_support::ppr_style_id(values), "Title");
+  EXPECT_EQ(layer.jc, "right");
+  EXPECT_EQ(layer.num_id, 3000000000);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ using style_test::parse_w;
 
 RPrLayer rpr_of(std::string_view children) {
   const auto tree = parse_w(std::string("<w:rPr>") + std::string(children) + "</w:rPr>");
-  return parse_rpr_element(tree, *tree.root);
+  return rpr_layer_from_values(velm_wml::read_rpr_children(tree, *tree.root));
 }
 
 velm_dml::ThemeFonts calibri_theme() {
@@ -128,9 +128,10 @@ TEST(RunProps, BodyRunTypedThenVerbatim) {
   EXPECT_FALSE(empty.style_id);
 }
 
-TEST(RunProps, RprElementOverloadReadsStyle) {
-  const auto tree = parse_w(R"(<w:rPr><w:rStyle w:val="Emphasis"/><w:rStyle/><w:i/></w:rPr>)");
-  const auto props = parse_run_props(tree, *tree.root);
+TEST(RunProps, RepeatedRunStyleLastWins) {
+  const auto loaded =
+      load_paragraph(R"(<w:p><w:r><w:rPr><w:rStyle w:val="Emphasis"/><w:rStyle/><w:i/></w:rPr></w:r></w:p>)");
+  const auto props = parse_run_props(loaded->first_run());
   EXPECT_FALSE(props.style_id);  // an rStyle without val clears it
   EXPECT_EQ(props.layer.italic, true);
 }

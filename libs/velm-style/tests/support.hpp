@@ -17,6 +17,7 @@
 #include <velm_test_support/package.hpp>
 #include <velm_test_support/word_fixture.hpp>
 #include <velm_wml/model.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/node.hpp>
 #include <velm_xmltree/tree.hpp>
 
@@ -46,10 +47,11 @@ inline velm_style::StyleSheet sheet_of(std::string_view children) {
   return velm_style::parse_styles(styles_xml(children), std::nullopt, std::nullopt);
 }
 
-// The paragraph properties of a <w:pPr> holding `children`.
+// The paragraph properties of a <w:pPr> holding `children`, read as the
+// model reads a style's: its children's values, then the layer of them.
 inline velm_style::PPrLayer ppr_of(std::string_view children) {
   const auto tree = parse_w(std::string("<w:pPr>") + std::string(children) + "</w:pPr>");
-  return velm_style::parse_ppr_element(tree, *tree.root);
+  return velm_style::ppr_layer_from_values(velm_wml::read_ppr_children(tree, *tree.root));
 }
 
 // One body paragraph read through the document model, with its tree.

@@ -362,6 +362,14 @@ TEST(LoadDocx, PartsThePagesDependOnAreReadIntoTheModelAtLoad) {
   ASSERT_EQ(doc->styles->model.styles.size(), 1u);
   EXPECT_EQ(doc->styles->model.styles[0].style_id, "Quote");
   EXPECT_TRUE(doc->styles->style_ids.contains("Quote"));
+  // And its numbering part is the one reading layout's views came from.
+  ASSERT_TRUE(loaded.numbering_model && loaded.numbering);
+  EXPECT_EQ(loaded.numbering_model->tree.source, *loaded.numbering);
+  ASSERT_TRUE(doc->numbering);
+  EXPECT_FALSE(doc->numbering_unreadable);
+  EXPECT_EQ(doc->numbering->model.tree.source, *loaded.numbering);
+  EXPECT_EQ(doc->numbering->last_num_id, 4);
+  EXPECT_EQ(doc->numbering->serialize(), *loaded.numbering);
 }
 
 // Parts that do not read give no records (a header or footer an empty one,
@@ -417,7 +425,16 @@ TEST(LoadDocx, UnreadableSettingsFontTableAndNumberingAreSaidOnceAtLoad) {
   EXPECT_TRUE(loaded.font_table_read->fonts.empty());
   ASSERT_TRUE(loaded.numbering_read);
   EXPECT_TRUE(loaded.numbering_read->defs.empty());
+  EXPECT_FALSE(loaded.numbering_model);
   EXPECT_TRUE(loaded.warnings.empty());
+  // The editor takes the same reading: its numbering is unreadable, and
+  // nothing more is said.
+  testing::internal::CaptureStderr();
+  const std::optional<velm_doc::Doc> doc = doc_from_loaded(loaded);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(doc);
+  EXPECT_TRUE(doc->numbering_unreadable);
+  EXPECT_FALSE(doc->numbering);
 
   velm_layout::LayoutFonts fonts = layout_test::system_fonts();
   testing::internal::CaptureStderr();

@@ -13,6 +13,7 @@
 
 #include <velm_style/resolve.hpp>
 #include <velm_style/style_sheet.hpp>
+#include <velm_wml/numbering.hpp>
 
 #include "velm_numbering/defs.hpp"
 #include "velm_numbering/format.hpp"
@@ -53,6 +54,13 @@ struct NumberingViews {
   NumberingDefs defs;
 };
 NumberingViews read_numbering_views(std::string_view bytes);
+
+// The two steps of `read_numbering_views`, for a loader that hands the read
+// part on to the editor: the part read into its model (none for empty bytes,
+// and for a part that does not read, with the same diagnostic line), and
+// the views of a part read.
+std::optional<velm_wml::WmlNumberingPart> read_numbering_model(std::string_view bytes);
+NumberingViews numbering_views_of(const velm_wml::WmlNumberingPart& part);
 
 // The indentation layer of (numId, ilvl): the instance's override level
 // first, else its abstract definition's level. An ilvl outside 0 to 8 finds

@@ -2,9 +2,9 @@
 // Paragraph formatting as layers: every property of a layer is absent or set,
 // and later layers override earlier ones property by property (document
 // defaults, the basedOn chain, a list level's indentation, the paragraph's
-// own properties). This header holds the layer and its two readers: one for
-// `pPr` elements of the styles part, one for body paragraphs of the typed
-// document model.
+// own properties). This header holds the layer and its two readers, both of
+// the model's values: one for `pPr` elements of the styles part, one for
+// body paragraphs. Neither reads XML.
 
 #include <array>
 #include <cstdint>
@@ -16,16 +16,12 @@
 
 #include <velm_wml/props.hpp>
 #include <velm_wml/props_by_name.hpp>
-#include <velm_xmltree/tree.hpp>
 
 namespace velm_wml {
 struct WmlParagraph;
 }
 
 namespace velm_style {
-
-using velm_xmltree::NodeId;
-using velm_xmltree::XmlTree;
 
 // The largest indentation, spacing and tab position a layer accepts, in
 // twips (22 inches).
@@ -92,17 +88,10 @@ struct DirectParaProps {
 // values leave properties as they were.
 PPrLayer ppr_layer_from_values(std::span<const velm_wml::PprChildValue> values);
 
-// Reads a `pPr` element held only as XML, as `ppr_layer_from_values` does.
-PPrLayer parse_ppr_element(const XmlTree& tree, NodeId ppr);
-
 // The layer of a body paragraph from the model's typed properties, then the
 // values of the `pPr` children the model keeps verbatim (which override the
 // typed values), as the model read them: no XML is read.
 DirectParaProps parse_paragraph_props(const velm_wml::WmlParagraph& paragraph);
-
-// The same for a caller that holds only the paragraph's `pPr` element: the
-// element read as `parse_ppr_element` reads it, plus its `pStyle`.
-DirectParaProps parse_paragraph_props(const XmlTree& tree, NodeId ppr);
 
 ParaBorders borders_from_model(const velm_wml::WmlParaBorders& borders);
 // None when the border has no `val`.

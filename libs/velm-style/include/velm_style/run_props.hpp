@@ -12,7 +12,6 @@
 
 #include <velm_wml/props.hpp>
 #include <velm_wml/props_by_name.hpp>
-#include <velm_xmltree/tree.hpp>
 
 // Declared only: a file that needs run properties does not compile the
 // document model or the theme.
@@ -24,9 +23,6 @@ struct WmlRun;
 }
 
 namespace velm_style {
-
-using velm_xmltree::NodeId;
-using velm_xmltree::XmlTree;
 
 inline constexpr std::uint32_t kMinFontHalfPoints = 1;
 inline constexpr std::uint32_t kMaxFontHalfPoints = 3276;
@@ -72,17 +68,11 @@ struct DirectRunProps {
 // or the document defaults'). Never fails.
 RPrLayer rpr_layer_from_values(std::span<const velm_wml::RprChildValue> values);
 
-// Reads an `rPr` element held only as XML, as `rpr_layer_from_values` does.
-RPrLayer parse_rpr_element(const XmlTree& tree, NodeId rpr);
-
 // The layer of a body run: the model's typed run properties, then the values
 // of the `rPr` children the model keeps verbatim (which override them, and
 // are the only source of theme fonts, `w` and `spacing`), then `rStyle`, as
 // the model read them: no XML is read.
 DirectRunProps parse_run_props(const velm_wml::WmlRun& run);
-
-// The same for a caller that holds only the run's `rPr` element.
-DirectRunProps parse_run_props(const XmlTree& tree, NodeId rpr);
 
 // Lays one layer over `style`: font slots through the theme (a theme
 // attribute wins over an explicit name of the same layer; a theme name the

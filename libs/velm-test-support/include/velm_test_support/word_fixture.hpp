@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include <velm_wml/model.hpp>
+#include <velm_wml/props_by_name.hpp>
 #include <velm_xmltree/tree.hpp>
 
 namespace velm_test_support {
@@ -59,6 +62,16 @@ inline bool read_body_fixture(std::string_view namespaces, std::string_view chil
   }
   doc = std::move(*read);
   return true;
+}
+
+// The paragraph style a `pPr` names among the values the model read of its
+// children: the last `pStyle`, none without one.
+inline std::optional<std::string> ppr_style_id(std::span<const velm_wml::PprChildValue> values) {
+  std::optional<std::string> id;
+  for (const auto& value : values) {
+    if (const auto* style = std::get_if<velm_wml::PprStyleRef>(&value)) id = style->id;
+  }
+  return id;
 }
 
 }  // namespace velm_test_support
