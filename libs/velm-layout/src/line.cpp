@@ -12,6 +12,7 @@
 #include "line_builder.hpp"
 #include "overloaded.hpp"
 #include "row_metrics.hpp"
+#include "velm_base/same_bytes.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_layout {
@@ -35,22 +36,6 @@ constexpr std::size_t kFreshRowPieces = 48;
 // Its rows, guessed from its items (words and the spaces between them) at
 // fewer than a full row holds, so that they are seldom moved by growing.
 constexpr std::size_t kItemsPerRow = 16;
-
-// Equal texts; written out because the library's comparison is not inlined
-// and words after an edit are compared one by one. A word is a few bytes,
-// fewer than the call to compare them costs.
-constexpr std::size_t kShortText = 16;
-bool same_text(const std::string& a, const std::string& b) {
-  const std::size_t size = a.size();
-  if (size != b.size()) return false;
-  if (size > kShortText) return std::memcmp(a.data(), b.data(), size) == 0;
-  const char* x = a.data();
-  const char* y = b.data();
-  for (std::size_t i = 0; i < size; ++i) {
-    if (x[i] != y[i]) return false;
-  }
-  return true;
-}
 
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
@@ -387,7 +372,8 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
       // A row's first word may have been cut, or placed whole by the cut,
       // at a width of its pieces; a later one was placed as measured.
       if ((piece.is_space || word_before) && piece.is_space == item.space && !piece.font_key.empty() &&
-          std::holds_alternative<std::monostate>(piece.object) && same_text(piece.text, item.text)) {
+          std::holds_alternative<std::monostate>(piece.object) &&
+          velm_base::same_bytes(piece.text, item.text)) {
         ++piece_at;
         earlier_row_taken = true;
         found = &piece;
@@ -428,7 +414,8 @@ void Builder::take_over_words(std::span<const InlineItem> items) {
     if (static_cast<std::int64_t>(piece.first_char) != static_cast<std::int64_t>(text->position) - shift)
       break;
     if (!(piece.is_space || has_word) || piece.is_space != text->space || piece.font_key.empty() ||
-        !std::holds_alternative<std::monostate>(piece.object) || !same_text(piece.text, text->text)) {
+        !std::holds_alternative<std::monostate>(piece.object) ||
+        !velm_base::same_bytes(piece.text, text->text)) {
       break;
     }
     const float w = piece.width;

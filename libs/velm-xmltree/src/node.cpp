@@ -6,6 +6,7 @@
 #include "velm_base/fatal.hpp"
 #include "velm_base/hex.hpp"
 #include "velm_base/number.hpp"
+#include "velm_base/same_bytes.hpp"
 #include "velm_base/text_repair.hpp"
 #include "velm_base/utf8.hpp"
 #include "velm_xmltree/reader.hpp"
@@ -13,8 +14,8 @@
 namespace velm_xmltree {
 namespace {
 
-constexpr bool is_declaration_name(std::string_view name) noexcept {
-  return name.size() >= 5 && name.starts_with("xmlns");
+bool is_declaration_name(std::string_view name) noexcept {
+  return velm_base::starts_with_bytes(name, "xmlns");
 }
 
 std::optional<XmlEvent> first_start_tag(std::string_view tag_text) {
@@ -105,7 +106,7 @@ bool name_local_is(const XmlElement& element, std::string_view local_name) noexc
 std::optional<std::string> attr_value(const XmlElement& element, std::string_view local) {
   for (const XmlAttr& attr : element.attrs) {
     if (is_declaration_name(attr.name)) continue;
-    if (local_part(attr.name) == local) return unescape_text(attr.value);
+    if (velm_base::same_bytes(local_part(attr.name), local)) return unescape_text(attr.value);
   }
   return std::nullopt;
 }
