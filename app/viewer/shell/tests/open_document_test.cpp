@@ -84,6 +84,7 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
       {"poi_spreadsheet_protected_passtika.xlsx", &err.encrypted},
       {"poi_spreadsheet_crash-274d6342e4842d61be0fb48eaadad6208ae767ae.xlsx", &err.sheet_zip_broken},
   };
+  bool hostile_read = false;
   for (const auto& [name, reason] : hostile) {
     const auto found = velm_test_support::corpus_file("hostile", name);
     if (!found) {
@@ -91,6 +92,7 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
       if (!found.error().folder_absent) ADD_FAILURE() << found.error().text;
       break;
     }
+    hostile_read = true;
     const bool book = std::string_view(name).ends_with(".xlsx");
     cases.push_back({found->string(), *reason, book ? "sml: opc: " : "opc: "});
   }
@@ -112,7 +114,10 @@ TEST_F(OpenDocument, FailuresGiveTheReasonTheHintAndTheJournal) {
   const std::string events = journal();
   EXPECT_NE(events.find(R"("bytes":0,"err":"cannot read the file: )"), std::string::npos) << events;
   EXPECT_NE(events.find(R"("ok":false)"), std::string::npos) << events;
-  EXPECT_NE(events.find("encrypted (password-protected) document"), std::string::npos) << events;
+  // Only the corpus holds encrypted documents.
+  if (hostile_read) {
+    EXPECT_NE(events.find("encrypted (password-protected) document"), std::string::npos) << events;
+  }
 
   // The same in Vietnamese.
   i18n::set_current_lang(i18n::Lang::Vi);
