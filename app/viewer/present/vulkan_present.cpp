@@ -140,7 +140,7 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes(std::optional<Fr
   const std::uint32_t h = s.source.height;
   // A few pixels travel inside the requests; more go through memory the X
   // server shares, where it offers that.
-  const bool few = render::box_pixels(*boxes) <= kPutPixelsAtMost;
+  const bool few = render::box_pixels(*boxes) <= kPutSharedAbove;
   if (s.source_is_picture && picture && picture->words != nullptr && picture->width >= w &&
       picture->height >= h) {
     // The source holds the picture's own pixels: the window takes them from
