@@ -74,7 +74,10 @@ class GpuBackend {
   virtual std::expected<void, PresentError> ensure_source(std::uint32_t width, std::uint32_t height) = 0;
   // Makes the document texture this size (a new image for the renderer).
   virtual std::expected<void, PresentError> ensure_doc_texture(std::uint32_t width, std::uint32_t height) = 0;
-  // Copies the top-left width × height pixels of the image into it.
+  // Copies the top-left width × height pixels of the image into it. The
+  // image's owner keeps it until the next upload: a backend may read it
+  // until then (a software device brings in what changed only when a frame
+  // needs it).
   virtual std::expected<void, PresentError> upload_doc(FrameView image, std::uint32_t width,
                                                        std::uint32_t height) = 0;
   // Copies only the boxes of the image into the texture, which holds the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -636,6 +637,12 @@ std::expected<void, PresentError> VulkanGpu::ensure_doc_texture(std::uint32_t wi
       VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
   if (!made) return std::unexpected(made.error());
   s.doc = *made;
+  if (std::exchange(s.lagging, false)) {
+    // The source lacked what the old picture lacked: it is drawn whole again.
+    s.lag_shift.reset();
+    s.lag_boxes.clear();
+    s.source_kept = false;
+  }
   s.doc_pending = false;
   s.doc_regions.clear();
   s.doc_shift.reset();

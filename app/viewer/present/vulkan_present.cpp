@@ -17,11 +17,14 @@
 
 namespace viewer::present {
 
+bool VulkanGpu::State::shows_straight() {
+  return properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU && source.width == swap_extent.width &&
+         source.height == swap_extent.height && open_window_pixels();
+}
+
 std::optional<std::vector<render::PixelBox>> VulkanGpu::State::boxes_to_show(
     const std::optional<std::vector<render::PixelBox>>& lacking) {
-  if (properties.deviceType != VK_PHYSICAL_DEVICE_TYPE_CPU || source.width != swap_extent.width ||
-      source.height != swap_extent.height || !open_window_pixels())
-    return std::nullopt;
+  if (!shows_straight()) return std::nullopt;
   const auto w = static_cast<std::int32_t>(source.width);
   const auto h = static_cast<std::int32_t>(source.height);
   if (!lacking) return std::vector<render::PixelBox>{{0, 0, w, h}};
@@ -137,16 +140,16 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes(std::optional<Fr
   const std::uint32_t h = s.source.height;
   // A few pixels travel inside the requests; more go through memory the X
   // server shares, where it offers that.
-  const bool few = render::box_pixels(*boxes) <= kPutPixelsAtMost;
+  const bool few = render::box_pixels(*boxes) <= kPutSharedAbove;
   if (s.source_is_picture && picture && picture->words != nullptr && picture->width >= w &&
       picture->height >= h) {
     // The source holds the picture's own pixels: the window takes them from
     // the picture, as the CPU presenter's does, while the device copies them.
-    if (few) {
+    const std::optional<std::span<std::uint32_t>> shared = few ? std::nullopt : s.direct->shared(w, h);
+    if (!shared) {
+      // Inside the requests, when the server shares no memory.
       s.direct->put(*picture, *boxes);
     } else {
-      const std::optional<std::span<std::uint32_t>> shared = s.direct->shared(w, h);
-      if (!shared) return false;
       for (const VkRect2D& rect : surface_rects(*boxes, w, h)) {
         const auto x = static_cast<std::uint32_t>(rect.offset.x);
         for (auto y = static_cast<std::uint32_t>(rect.offset.y); y < rect.offset.y + rect.extent.height;
@@ -160,6 +163,8 @@ std::expected<bool, PresentError> VulkanGpu::show_changed_boxes(std::optional<Fr
     s.unshown = std::vector<render::PixelBox>{};
     return true;
   }
+  // The source's pixels are read: it takes what it lacks first.
+  if (auto caught_up = s.catch_up_now(); !caught_up) return std::unexpected(caught_up.error());
   std::optional<std::span<std::uint32_t>> shared;
   if (!few) {
     shared = s.direct->shared(w, h);
@@ -242,6 +247,7 @@ std::expected<void, PresentError> VulkanGpu::blit_and_present() {
   State& s = *state_;
   if (!s.acquired) return {};
   s.acquired = false;
+  if (auto caught_up = s.catch_up_now(); !caught_up) return caught_up;
   VkImage target = s.swap_images[s.swap_index];
   VkCommandBuffer cmd = s.begin_commands(s.blit_commands, s.blit_done);
   const std::uint32_t w = std::min(s.swap_extent.width, s.source.width);
@@ -374,6 +380,7 @@ std::expected<std::vector<std::uint32_t>, PresentError> VulkanGpu::read_source()
   if (s.source.image == VK_NULL_HANDLE)
     return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
   if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+  if (auto caught_up = s.catch_up_now(); !caught_up) return std::unexpected(caught_up.error());
   const VkDeviceSize bytes = VkDeviceSize{s.source.width} * s.source.height * 4;
   auto buffer = s.make_buffer(bytes, VK_BUFFER_USAGE_TRANSFER_DST_BIT);
   if (!buffer) return std::unexpected(buffer.error());

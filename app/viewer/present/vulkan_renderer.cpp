@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -35,17 +36,78 @@ std::vector<VkRect2D> vulkan_detail::surface_rects(std::span<const render::Pixel
 
 namespace {
 
-// Before the staging buffer is written: the picture fits the texture and
-// the frames that read the buffer are done.
-std::expected<void, PresentError> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
-                                                   std::uint32_t height) {
+// The picture fits the texture.
+std::expected<void, PresentError> doc_fits(const VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                           std::uint32_t height) {
   if (image.words == nullptr || width > image.width || height > image.height || width != s.doc.width ||
       height != s.doc.height) {
     return std::unexpected(
         present_error(PresentErrorKind::NotReady, "document image does not match its texture"));
   }
+  return {};
+}
+
+// Before the staging buffer is written: the picture fits the texture and
+// the frames that read the buffer are done.
+std::expected<void, PresentError> doc_staging_free(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                                   std::uint32_t height) {
+  if (auto fits = doc_fits(s, image, width, height); !fits) return fits;
   return s.wait_frames();
 }
+
+// The top-left width × height pixels of the image in the staging buffer,
+// all copied in by the next submission.
+std::expected<void, PresentError> stage_doc(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                            std::uint32_t height) {
+  const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
+  if (auto ready = s.ensure_buffer(s.doc_staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT); !ready)
+    return ready;
+  auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(out + std::size_t{y} * width, image.words + y * image.stride_words, std::size_t{width} * 4);
+  }
+  s.doc_pending = true;
+  s.doc_regions.clear();
+  s.doc_shift.reset();
+  return {};
+}
+
+// The boxes of the image in the staging buffer, which keeps the picture's
+// layout: each box goes where the whole picture would put it, and is
+// copied in from there by the next submission (all of it, where the
+// buffer is smaller than the picture).
+std::expected<void, PresentError> stage_doc_boxes(VulkanGpu::State& s, FrameView image, std::uint32_t width,
+                                                  std::uint32_t height,
+                                                  std::span<const render::PixelBox> boxes) {
+  if (s.doc_staging.size < VkDeviceSize{width} * height * 4) return stage_doc(s, image, width, height);
+  auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
+  const bool whole_pending = s.doc_pending && s.doc_regions.empty();
+  for (const VkRect2D& rect : surface_rects(boxes, width, height)) {
+    const auto x0 = static_cast<std::uint32_t>(rect.offset.x);
+    const auto y0 = static_cast<std::uint32_t>(rect.offset.y);
+    const std::uint32_t x1 = x0 + rect.extent.width;
+    const std::uint32_t y1 = y0 + rect.extent.height;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      std::memcpy(out + std::size_t{y} * width + x0, image.words + y * image.stride_words + x0,
+                  std::size_t{x1 - x0} * 4);
+    }
+    if (whole_pending) continue;
+    VkBufferImageCopy region{};
+    region.bufferOffset = (VkDeviceSize{y0} * width + x0) * 4;
+    region.bufferRowLength = width;
+    region.bufferImageHeight = height;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), 0};
+    region.imageExtent = {x1 - x0, y1 - y0, 1};
+    s.doc_regions.push_back(region);
+  }
+  if (!whole_pending && !s.doc_regions.empty()) s.doc_pending = true;
+  return {};
+}
+
+// The boxes of a width × height picture a lagging device lacks, laid on the
+// grid again once there are more than this many.
+constexpr std::size_t kLagBoxesAtMost = 64;
 
 // The part of a scrolled area that keeps pixels, where they go (the source
 // is `dx`, `dy` away); none when the area does not lie in a width × height
@@ -447,9 +509,13 @@ void VulkanGpu::next_frame_shift(std::optional<render::ScrolledArea> area) { sta
 
 bool VulkanGpu::shift_doc(const render::ScrolledArea& area) {
   State& s = *state_;
+  if (s.doc.image == VK_NULL_HANDLE || !moved_part(area, s.doc.width, s.doc.height)) return false;
+  if (s.lagging) {
+    s.lag_move(area);
+    return true;
+  }
   // Boxes waiting to be copied in belong before the move: the picture goes whole.
-  if (s.doc.image == VK_NULL_HANDLE || s.doc_pending || s.doc_shift) return false;
-  if (!moved_part(area, s.doc.width, s.doc.height)) return false;
+  if (s.doc_pending || s.doc_shift) return false;
   s.doc_shift = area;
   return true;
 }
@@ -458,51 +524,86 @@ std::expected<void, PresentError> VulkanGpu::upload_doc(FrameView image, std::ui
                                                         std::uint32_t height) {
   State& s = *state_;
   if (auto free = doc_staging_free(s, image, width, height); !free) return free;
-  const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
-  if (auto ready = s.ensure_buffer(s.doc_staging, bytes, VK_BUFFER_USAGE_TRANSFER_SRC_BIT); !ready)
-    return ready;
-  auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    std::memcpy(out + std::size_t{y} * width, image.words + y * image.stride_words, std::size_t{width} * 4);
+  s.latest_picture = image;
+  if (std::exchange(s.lagging, false)) {
+    // The source lacks what the picture lacked: it is drawn whole again.
+    s.lag_shift.reset();
+    s.lag_boxes.clear();
+    s.source_kept = false;
   }
-  s.doc_pending = true;
-  s.doc_regions.clear();
-  s.doc_shift.reset();
-  return {};
+  return stage_doc(s, image, width, height);
 }
 
 std::expected<void, PresentError> VulkanGpu::upload_doc_boxes(FrameView image, std::uint32_t width,
                                                               std::uint32_t height,
                                                               std::span<const render::PixelBox> boxes) {
   State& s = *state_;
-  if (auto free = doc_staging_free(s, image, width, height); !free) return free;
-  const VkDeviceSize bytes = VkDeviceSize{width} * height * 4;
-  if (s.doc_staging.size < bytes) return upload_doc(image, width, height);
-  // The staging buffer keeps the picture's layout: each box goes where the
-  // whole picture would put it, and is copied from there.
-  auto* out = static_cast<std::uint32_t*>(s.doc_staging.mapped);
-  const bool whole_pending = s.doc_pending && s.doc_regions.empty();
-  for (const VkRect2D& rect : surface_rects(boxes, width, height)) {
-    const auto x0 = static_cast<std::uint32_t>(rect.offset.x);
-    const auto y0 = static_cast<std::uint32_t>(rect.offset.y);
-    const std::uint32_t x1 = x0 + rect.extent.width;
-    const std::uint32_t y1 = y0 + rect.extent.height;
-    for (std::uint32_t y = y0; y < y1; ++y) {
-      std::memcpy(out + std::size_t{y} * width + x0, image.words + y * image.stride_words + x0,
-                  std::size_t{x1 - x0} * 4);
+  if (s.lagging) {
+    // Nothing is copied until a frame needs the device's images.
+    if (auto fits = doc_fits(s, image, width, height); !fits) return fits;
+    s.latest_picture = image;
+    s.lag_boxes.insert(s.lag_boxes.end(), boxes.begin(), boxes.end());
+    if (s.lag_boxes.size() > kLagBoxesAtMost) {
+      s.lag_boxes =
+          render::disjoint_cover(s.lag_boxes, static_cast<std::int32_t>(width),
+                                 static_cast<std::int32_t>(height), kDamageCell.first, kDamageCell.second);
     }
-    if (whole_pending) continue;
-    VkBufferImageCopy region{};
-    region.bufferOffset = (VkDeviceSize{y0} * width + x0) * 4;
-    region.bufferRowLength = width;
-    region.bufferImageHeight = height;
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageOffset = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0), 0};
-    region.imageExtent = {x1 - x0, y1 - y0, 1};
-    s.doc_regions.push_back(region);
+    return {};
   }
-  if (!whole_pending && !s.doc_regions.empty()) s.doc_pending = true;
-  return {};
+  if (auto free = doc_staging_free(s, image, width, height); !free) return free;
+  s.latest_picture = image;
+  return stage_doc_boxes(s, image, width, height, boxes);
+}
+
+void VulkanGpu::State::lag_move(const render::ScrolledArea& area) {
+  // A lacking pixel the move takes elsewhere lacks there too.
+  const std::size_t before = lag_boxes.size();
+  for (std::size_t i = 0; i < before; ++i) {
+    const render::PixelBox& b = lag_boxes[i];
+    const render::PixelBox to{std::max(b.x0 - area.dx, area.x0), std::max(b.y0 - area.dy, area.y0),
+                              std::min(b.x1 - area.dx, area.x1), std::min(b.y1 - area.dy, area.y1)};
+    if (!to.empty()) lag_boxes.push_back(to);
+  }
+  // Moves of one area make one move: what either would have lost lies in
+  // the boxes that follow them. Another area's pixels come in whole.
+  const auto same_area = [&](const render::ScrolledArea& a) {
+    return a.x0 == area.x0 && a.y0 == area.y0 && a.x1 == area.x1 && a.y1 == area.y1;
+  };
+  if (!lag_shift) {
+    lag_shift = area;
+  } else if (same_area(*lag_shift) && std::abs(std::int64_t{lag_shift->dx} + area.dx) <= area.x1 - area.x0 &&
+             std::abs(std::int64_t{lag_shift->dy} + area.dy) <= area.y1 - area.y0) {
+    lag_shift->dx += area.dx;
+    lag_shift->dy += area.dy;
+  } else {
+    lag_boxes.push_back({area.x0, area.y0, area.x1, area.y1});
+  }
+  if (lag_boxes.size() > kLagBoxesAtMost) {
+    lag_boxes =
+        render::disjoint_cover(lag_boxes, static_cast<std::int32_t>(doc.width),
+                               static_cast<std::int32_t>(doc.height), kDamageCell.first, kDamageCell.second);
+  }
+}
+
+std::expected<std::optional<std::vector<render::PixelBox>>, PresentError> VulkanGpu::State::stage_lag() {
+  lagging = false;
+  std::optional<render::ScrolledArea> move = std::exchange(lag_shift, std::nullopt);
+  std::vector<render::PixelBox> boxes = std::exchange(lag_boxes, {});
+  if (move && ((move->dx == 0 && move->dy == 0) || !moved_part(*move, doc.width, doc.height))) {
+    // Moved back where it was, or out of the area: the boxes hold the rest.
+    if (move->dx != 0 || move->dy != 0) boxes.push_back({move->x0, move->y0, move->x1, move->y1});
+    move.reset();
+  }
+  if (!boxes.empty()) {
+    if (auto fits = doc_fits(*this, latest_picture, doc.width, doc.height); !fits)
+      return std::unexpected(fits.error());
+    if (auto staged = stage_doc_boxes(*this, latest_picture, doc.width, doc.height, boxes); !staged)
+      return std::unexpected(staged.error());
+  }
+  // The move goes before the boxes, unless the picture goes whole.
+  if (move && !(doc_pending && doc_regions.empty())) doc_shift = move;
+  if (move) return std::nullopt;
+  return std::optional<std::vector<render::PixelBox>>(std::move(boxes));
 }
 
 namespace {
@@ -756,6 +857,14 @@ std::optional<VkOffset2D> doc_alone_covering(const VulkanGpu::State& s, const re
   return VkOffset2D{doc->x, doc->y};
 }
 
+// The scene is the document picture alone at the source's origin, covering it.
+bool picture_alone_covering(const VulkanGpu::State& s, const render::GpuScene& scene) {
+  if (scene.items.size() != 1) return false;
+  const auto* doc = std::get_if<render::SceneDocImage>(&scene.items.front());
+  return doc != nullptr && doc->x == 0 && doc->y == 0 && s.doc.width >= s.source.width &&
+         s.doc.height >= s.source.height;
+}
+
 // Copies the boxes of the document texture, placed at `at`, into the source
 // (left ready to be copied from, as a render leaves it).
 void record_doc_copy(VulkanGpu::State& s, VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkOffset2D at,
@@ -798,13 +907,63 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   State& s = *state_;
   if (s.framebuffer == VK_NULL_HANDLE)
     return std::unexpected(present_error(PresentErrorKind::NotReady, "no source texture"));
-  if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
   // Only the damaged boxes are rendered when the source still holds the
   // last render; the source holds no whole render again until this one is
   // submitted.
   std::optional<std::vector<render::PixelBox>> damage = std::exchange(s.frame_damage, std::nullopt);
   std::optional<render::ScrolledArea> shift = std::exchange(s.frame_shift, std::nullopt);
   if (!s.source_kept) damage.reset();
+  if (!damage) shift.reset();
+  // What this frame changes in the source as the window sees it (what
+  // moved changed too), whatever the device brings in first.
+  std::optional<std::vector<render::PixelBox>> shown_damage = damage;
+  if (shift) shown_damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+
+  // The report is the host's own count, known before the device starts:
+  // nothing waits for the device to give it.
+  ScratchReport report;
+  SceneInstances built = scene_instances(s, scene);
+  if (built.overflow) report.failed |= 1;
+  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(built.list.size(), UINT32_MAX));
+  const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(built.tiles, UINT32_MAX));
+  report.used = {n,
+                 count,
+                 n,
+                 n,
+                 n,
+                 0,
+                 static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 2, UINT32_MAX))};
+
+  // The picture alone over a source that holds it, its boxes going to the
+  // window straight from the picture: the device is left alone, and what
+  // it lacks waits for a frame that needs it.
+  if (s.lagging && damage && s.source_is_picture && !s.doc_pending && !s.doc_shift &&
+      !s.atlas_clear_pending && built.uploads.empty() && picture_alone_covering(s, scene) &&
+      s.shows_straight()) {
+    s.read_ahead.reset();
+    s.read_into_shared = false;
+    for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale)
+      add_damage(lacking, shown_damage);
+    add_damage(s.unpresented, shown_damage);
+    add_damage(s.unshown, shown_damage);
+    return with_report ? std::optional<ScratchReport>{report} : std::nullopt;
+  }
+  if (auto waited = s.wait_frames(); !waited) return std::unexpected(waited.error());
+  if (s.lagging) {
+    // The device's images first take what they lack (this frame's changes
+    // among it): all of the source after a move, else the boxes, what
+    // moved this frame among them.
+    auto lacking = s.stage_lag();
+    if (!lacking) return std::unexpected(lacking.error());
+    if (!*lacking) {
+      damage.reset();
+      shift.reset();
+    } else if (damage) {
+      damage->insert(damage->end(), (*lacking)->begin(), (*lacking)->end());
+      if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
+      shift.reset();
+    }
+  }
   s.source_kept = false;
   const bool source_was_picture = std::exchange(s.source_is_picture, false);
   const bool in_boxes = damage.has_value();
@@ -813,7 +972,6 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   const std::optional<render::ScrolledArea> doc_shift = std::exchange(s.doc_shift, std::nullopt);
   const std::optional<VkRect2D> doc_moved =
       doc_shift ? moved_part(*doc_shift, s.doc.width, s.doc.height) : std::nullopt;
-  if (!in_boxes) shift.reset();
   // A frame of the picture alone, where the last one put it, changes the
   // source only where the picture changed or moved: those boxes are copied
   // from it as they are, and nothing is moved or drawn.
@@ -859,34 +1017,19 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
     s.instance_capacity = capacity;
   }
 
-  ScratchReport report;
-  SceneInstances built = scene_instances(s, scene);
-  if (built.overflow) report.failed |= 1;
   const std::vector<Instance>& list = built.list;
-  const std::uint64_t tiles = built.tiles;
-  const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(list.size(), UINT32_MAX));
-  const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(tiles, UINT32_MAX));
-  report.used = {n,
-                 count,
-                 n,
-                 n,
-                 n,
-                 0,
-                 static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{count} * 2, UINT32_MAX))};
   const std::uint32_t drawn = std::min(n, s.instance_capacity);
   std::memcpy(s.instances.mapped, list.data(), std::size_t{drawn} * sizeof(Instance));
 
   auto regions = stage_atlas_uploads(s, built.uploads);
   if (!regions) return std::unexpected(regions.error());
 
-  // What moved changed too, for every copy that holds the last frame.
-  if (shift) damage->push_back({shift->x0, shift->y0, shift->x1, shift->y1});
   // The boxes this frame will send straight to the window, copied out in
   // the same submission.
   s.read_ahead.reset();
   s.read_into_shared = false;
   std::optional<std::vector<render::PixelBox>> will_lack = s.unshown;
-  add_damage(will_lack, damage);
+  add_damage(will_lack, shown_damage);
   // A source of the picture alone is shown from the picture itself.
   std::optional<std::vector<render::PixelBox>> to_show =
       source_is_picture ? std::nullopt : s.boxes_to_show(will_lack);
@@ -929,12 +1072,40 @@ std::expected<std::optional<ScratchReport>, PresentError> VulkanGpu::render(cons
   s.source_is_picture = source_is_picture;
   s.read_ahead = std::move(to_show);
   s.read_into_shared = into_shared;
-  for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale) add_damage(lacking, damage);
-  add_damage(s.unpresented, damage);
-  add_damage(s.unshown, damage);
-  // The report is the host's own count, known before the device starts:
-  // nothing waits for the device to give it.
+  for (std::optional<std::vector<render::PixelBox>>& lacking : s.swap_stale)
+    add_damage(lacking, shown_damage);
+  add_damage(s.unpresented, shown_damage);
+  add_damage(s.unshown, shown_damage);
+  // The next frames of the picture alone leave the device alone.
+  s.lagging = source_is_picture && s.latest_picture.words != nullptr && s.shows_straight();
   return with_report ? std::optional<ScratchReport>{report} : std::nullopt;
+}
+
+std::expected<void, PresentError> VulkanGpu::State::catch_up_now() {
+  if (!lagging) return {};
+  if (auto waited = wait_frames(); !waited) return waited;
+  auto lacking = stage_lag();
+  if (!lacking) return std::unexpected(lacking.error());
+  const std::optional<render::ScrolledArea> move = std::exchange(doc_shift, std::nullopt);
+  const std::optional<VkRect2D> moved = move ? moved_part(*move, doc.width, doc.height) : std::nullopt;
+  if (moved && !moves_in_bands(*moved, *move)) {
+    if (auto ready = ensure_shift_scratch(*this, moved->extent.width, moved->extent.height); !ready)
+      return ready;
+  }
+  VkCommandBuffer cmd = begin_commands(render_commands, render_done);
+  if (moved) record_move(*this, cmd, doc, doc.layout, *moved, *move);
+  record_uploads(*this, cmd, {});
+  // The source held the picture alone: it takes the same boxes from it
+  // (all of it after a move).
+  if (source_kept) {
+    const std::vector<VkRect2D> rects =
+        *lacking ? surface_rects(**lacking, source.width, source.height)
+                 : std::vector<VkRect2D>{VkRect2D{{0, 0}, {source.width, source.height}}};
+    record_doc_copy(*this, cmd, rects, {0, 0}, false);
+  }
+  if (const VkResult r = submit_and_wait(cmd, render_done); r != VK_SUCCESS)
+    return std::unexpected(vulkan_failed("copy of what the picture changed", r));
+  return {};
 }
 
 }  // namespace viewer::present

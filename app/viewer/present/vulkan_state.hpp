@@ -262,6 +262,17 @@ struct VulkanGpu::State {
   PFN_vkGetMemoryHostPointerPropertiesEXT vkGetMemoryHostPointerPropertiesEXT = nullptr;
   HostBuffer shared_buffer;
   const void* shared_host = nullptr;
+  // While the window takes each frame's boxes straight from the picture,
+  // the device is left alone: with `lagging`, the document texture and the
+  // source (the picture alone) lack what the picture changed since, first
+  // `lag_shift` (the moves of one area made one move) and then `lag_boxes`
+  // (picture pixels), brought in only when a frame needs them.
+  bool lagging = false;
+  std::optional<render::ScrolledArea> lag_shift;
+  std::vector<render::PixelBox> lag_boxes;
+  // The picture the latest upload was given, which its owner keeps (as the
+  // window's frame is kept) until the next: the lacking boxes come from it.
+  FrameView latest_picture{};
 
   ~State();
   std::expected<void, PresentError> load_device_commands(bool with_swapchain);
@@ -307,6 +318,19 @@ struct VulkanGpu::State {
   // them; none when frames go through the swapchain.
   std::optional<std::vector<render::PixelBox>> boxes_to_show(
       const std::optional<std::vector<render::PixelBox>>& lacking);
+  // A software device whose window takes boxes straight from the source
+  // (or the picture it holds).
+  bool shows_straight();
+  // Notes a move of the picture's area the device's images lack.
+  void lag_move(const render::ScrolledArea& area);
+  // Stages what the device's images lack for the next submission: the
+  // picture's boxes in the staging buffer, the move as `doc_shift`; the
+  // source's part (picture pixels, none: all of it) is returned for the
+  // caller to bring in. Nothing lags after it.
+  std::expected<std::optional<std::vector<render::PixelBox>>, PresentError> stage_lag();
+  // Brings the device's images up to date in a submission of their own,
+  // waited for (a present or a read of the source needs them).
+  std::expected<void, PresentError> catch_up_now();
   // Records the copy of the source's boxes into `readback`, where the whole
   // picture would put them, for the host to read.
   void record_readback(VkCommandBuffer cmd, std::span<const VkRect2D> rects, VkBuffer into);

@@ -23,6 +23,11 @@ namespace viewer::present {
 // Above this many pixels an update is left to the shared-memory path: the
 // request would fill the connection's buffer and wait for the server anyway.
 inline constexpr std::size_t kPutPixelsAtMost = std::size_t{1} << 17;
+// Where the shared memory is put from without waiting for the server (the
+// Vulkan presenter's path), more pixels than this go that way: a request
+// this big (128 KiB) is about what the connection's socket holds, and a
+// bigger one waits for the server to read it.
+inline constexpr std::size_t kPutSharedAbove = std::size_t{1} << 15;
 
 class X11Pixels {
  public:

@@ -129,6 +129,8 @@ WakeUp on_about_to_wait(AppState& app, Instant now) {
     redraw_due = true;
   }
   if (redraw_due) request_redraw(app.frame);
+  // Besides: the frame the first repaint of boxes needs, once (it shows nothing).
+  make_scratch_frame(app);
 
   WakeUp wake;
   if (const std::optional<Deadline> deadline = next_deadline(app, now)) wake.until = deadline->at;

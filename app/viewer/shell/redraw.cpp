@@ -602,6 +602,20 @@ bool raster_neighbour_page(AppState& app) {
   return true;
 }
 
+bool make_scratch_frame(AppState& app) {
+  if (!app.frame.first_frame_presented || !app.frame.redraw_cache || app.timers.resize_burst ||
+      !app.session.doc || !app.session.doc_view || workbook_open(app.session))
+    return false;
+  RedrawCache& cache = *app.frame.redraw_cache;
+  if (!cache.frame || (cache.scratch && cache.scratch->width() == cache.frame->width() &&
+                       cache.scratch->height() == cache.frame->height()))
+    return false;
+  auto scratch = render::Pixmap::create(cache.frame->width(), cache.frame->height());
+  if (!scratch) return false;
+  cache.scratch = std::move(*scratch);
+  return true;
+}
+
 void forget_frame_pixels(WindowFrame& frame) {
   if (frame.redraw_cache) frame.redraw_cache->scene.reset();
 }

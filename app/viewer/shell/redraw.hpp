@@ -24,6 +24,12 @@ std::optional<std::size_t> neighbour_page_due(const AppState& app);
 // call); true when one was made.
 bool raster_neighbour_page(AppState& app);
 
+// Makes the frame where damaged boxes are painted, at the window frame's
+// size, once a document's frame was presented and no resize is under way:
+// the first frame that repaints boxes (the first keystroke) then finds it
+// instead of clearing that much new memory. True when it was made.
+bool make_scratch_frame(AppState& app);
+
 // The redraw for a redraw request, measured and reported to the diagnostics.
 void redraw_and_report(AppState& app, Instant now);
 

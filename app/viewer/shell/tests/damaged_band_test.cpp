@@ -19,6 +19,7 @@
 #include "shell_test_constants.hpp"
 #include "viewer/i18n/strings.hpp"
 #include "viewer/shell/dispatch.hpp"
+#include "viewer/shell/idle_turn.hpp"
 #include "viewer/shell/open_document.hpp"
 #include "viewer/shell/redraw.hpp"
 #include "viewer/shell/redraw_cache.hpp"
@@ -106,6 +107,38 @@ TEST_F(DamagedBand, AFrameWithNothingChangedPaintsNothing) {
   EXPECT_EQ(check().damaged_frames, 2u);
   EXPECT_EQ(check().repainted_pixels, repainted) << "nothing changed, yet pixels were painted";
   EXPECT_EQ(check().differing_pixels, 0u);
+}
+
+// The frame the boxes are painted in is made in the idle turn after the
+// first frame (which makes only what it shows), not by the first keystroke's
+// frame, which paints its boxes in that one and still equals a whole frame;
+// a resized window's idle turn makes it again at the new size.
+TEST_F(DamagedBand, TheFrameForTheBoxesIsMadeAheadInTheIdleTurn) {
+  open_document_tab(app, kData + "/small.docx", kBandNow);
+  ASSERT_TRUE(app.session.doc);
+  on_about_to_wait(app, kBandNow);
+  RedrawCache& cache = *app.frame.redraw_cache;
+  EXPECT_FALSE(cache.scratch) << "made before any frame was presented";
+  redraw();
+  ASSERT_TRUE(cache.frame);
+  EXPECT_FALSE(cache.scratch) << "the first frame made more than it shows";
+  on_about_to_wait(app, kBandNow);
+  ASSERT_TRUE(cache.scratch) << "not made in the idle turn";
+  EXPECT_EQ(cache.scratch->width(), cache.frame->width());
+  EXPECT_EQ(cache.scratch->height(), cache.frame->height());
+  const cairo_surface_t* ahead = cache.scratch->surface();
+  run({"a letter", std::nullopt, "a"});
+  EXPECT_EQ(check().damaged_frames, 1u);
+  EXPECT_EQ(check().differing_pixels, 0u);
+  ASSERT_TRUE(cache.scratch);
+  EXPECT_EQ(cache.scratch->surface(), ahead) << "the keystroke's frame made its own";
+
+  window->set_size(700, 500);
+  redraw();
+  on_about_to_wait(app, kBandNow);
+  ASSERT_TRUE(cache.scratch);
+  EXPECT_EQ(cache.scratch->width(), 700u);
+  EXPECT_EQ(cache.scratch->height(), 500u);
 }
 
 // A wheel step moves the view's pixels with the pages and repaints what came
