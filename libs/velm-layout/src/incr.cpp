@@ -183,6 +183,62 @@ bool edited_in_place(const ChangedBlocks& r, std::size_t i, const std::vector<Bl
          old[i].para_no == blocks[i].para_no;
 }
 
+// What a splice shifts of a checkpoint: its list lengths, page and key.
+bool same_lengths(const BlockLayout& a, const BlockLayout& b) {
+  return a.n_pages == b.n_pages && a.geometry.page == b.geometry.page && a.para_no == b.para_no &&
+         a.n_glyphs == b.n_glyphs && a.n_rects == b.n_rects && a.n_images == b.n_images &&
+         a.n_shapes == b.n_shapes && a.n_lines == b.n_lines && a.n_markers == b.n_markers &&
+         a.n_cells == b.n_cells;
+}
+
+void take_lengths(BlockLayout& to, const BlockLayout& from) {
+  to.geometry.page = from.geometry.page;
+  to.para_no = from.para_no;
+  to.n_pages = from.n_pages;
+  to.n_glyphs = from.n_glyphs;
+  to.n_rects = from.n_rects;
+  to.n_images = from.n_images;
+  to.n_shapes = from.n_shapes;
+  to.n_lines = from.n_lines;
+  to.n_markers = from.n_markers;
+  to.n_cells = from.n_cells;
+}
+
+// The checkpoint stale block `k` of `previous` was placed from, when the
+// last pass recorded it and the block's checkpoint is still the one it
+// recorded with it.
+const BlockLayout* stale_placement(const std::vector<StaleCheckpoint>& kept, const DocLayout& previous,
+                                   std::size_t k) {
+  for (const StaleCheckpoint& entry : kept) {
+    if (entry.block == k && k < previous.blocks.size() && entry.here == previous.blocks[k]) {
+      return &entry.placed;
+    }
+  }
+  return nullptr;
+}
+
+// The stale blocks' placements a pass that joined the old layout at old
+// block `j` carries on to `layout`: those of the blocks still stale after
+// `j`, numbered and shifted as the splice shifted their checkpoints.
+template <class IsStale>
+std::vector<StaleCheckpoint> carried_placements(std::vector<StaleCheckpoint> kept, std::size_t j,
+                                                std::int64_t db, const DocLayout& layout,
+                                                const IsStale& is_stale) {
+  std::erase_if(kept, [&](StaleCheckpoint& entry) {
+    if (entry.block <= j || !is_stale(entry.block)) return true;
+    const auto now = static_cast<std::size_t>(shifted(entry.block, db));
+    if (now >= layout.blocks.size()) return true;
+    BlockLayout expected = entry.here;
+    take_lengths(expected, layout.blocks[now]);
+    if (!(expected == layout.blocks[now])) return true;
+    entry.block = now;
+    entry.here = layout.blocks[now];
+    take_lengths(entry.placed, entry.here);
+    return false;
+  });
+  return kept;
+}
+
 }  // namespace
 
 bool float_areas_eq(const std::vector<FloatArea>& now, std::uint64_t now_page,
@@ -206,6 +262,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                     RelayoutReach reach) {
   if (!changed) return RelayoutResult{std::move(previous), true, 0, 0, 0, reach.stale_blocks};
   ctx.media = parts.media;
+  std::vector<StaleCheckpoint> kept_stale = std::move(ctx.stale_checkpoints);
+  ctx.stale_checkpoints.clear();
   const auto full = [&] {
     ctx.line_cache.reuse = false;
     return RelayoutResult{paginate_blocks(ctx, tree, blocks, cell_paragraphs, parts, footnotes), false};
@@ -305,6 +363,8 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
                                      blocks[i].para_no, checkbox_lines_before, checkboxes),
                               true};
         result.stale_blocks = stale_after(*old_index);
+        ctx.stale_checkpoints =
+            carried_placements(std::move(kept_stale), *old_index, db, result.layout, is_stale);
         return counted(std::move(result));
       }
       if (old_index && cursor.geometry.page >= reach.page_limit &&
@@ -313,12 +373,29 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
         // pass had joined it, and this block's checkpoint becomes the
         // cursor's: the state a later pass resumes from.
         BlockLayout here = take_checkpoint(cursor);
+        const BlockLayout* recorded =
+            is_stale(*old_index) ? stale_placement(kept_stale, previous, *old_index) : nullptr;
         RelayoutResult result{splice(cursor, tail, previous, resume, *old_index, claim, fresh,
                                      blocks[i].para_no, checkbox_lines_before, checkboxes),
                               true};
+        // The old checkpoint, shifted, says where this block's marks stand,
+        // unless it was stale itself: then the one recorded with it does.
+        std::optional<BlockLayout> placed;
+        if (!is_stale(*old_index)) {
+          placed = std::move(result.layout.blocks[i]);
+        } else if (recorded != nullptr) {
+          placed = *recorded;
+          take_lengths(*placed, result.layout.blocks[i]);
+        }
         result.layout.blocks[i] = std::move(here);
         result.stale_blocks = stale_after(*old_index);
         result.stale_blocks.insert(result.stale_blocks.begin(), i);
+        ctx.stale_checkpoints =
+            carried_placements(std::move(kept_stale), *old_index, db, result.layout, is_stale);
+        if (placed && same_lengths(*placed, result.layout.blocks[i])) {
+          ctx.stale_checkpoints.insert(ctx.stale_checkpoints.begin(),
+                                       StaleCheckpoint{i, result.layout.blocks[i], std::move(*placed)});
+        }
         return counted(std::move(result));
       }
     }
@@ -329,6 +406,24 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
     // The stale block's old checkpoint was replaced by a new one, so its old
     // marks do not stand where that checkpoint says.
     const bool old_usable = old_index && *old_index + 1 < previous.blocks.size() && !is_stale(*old_index);
+    // A stale block whose marks stand where a recorded checkpoint says
+    // moves from there like any other (a pass over the stale stretch
+    // alone counts its first block as changed; it changed nothing).
+    const std::optional<std::size_t> stale_index =
+        old_index ? old_index
+                  : (reach.stale_only && i == r.first ? std::optional<std::size_t>(i) : std::nullopt);
+    if (!old_usable && stale_index && *stale_index + 1 < previous.blocks.size() && is_stale(*stale_index)) {
+      if (const BlockLayout* placed = stale_placement(kept_stale, previous, *stale_index)) {
+        const BlockLayout& b = previous.blocks[*stale_index + 1];
+        if (const auto rows =
+                move_old_block(cursor, tail, ctx, claim, i, blocks[i], *placed, b, checkboxes)) {
+          ++moved;
+          moved_rows += *rows;
+          release_pages_before(cursor, tail, b);
+          continue;
+        }
+      }
+    }
     if (old_usable) {
       const BlockLayout& b = previous.blocks[*old_index + 1];
       if (const auto rows = move_old_block(cursor, tail, ctx, claim, i, blocks[i],

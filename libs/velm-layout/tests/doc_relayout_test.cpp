@@ -1027,5 +1027,95 @@ TEST(DocRelayout, LaterPassesNeitherJoinNorMoveTheStaleBlocks) {
     EXPECT_EQ(layout_difference(layout, layout_document(ctx, doc, {}, std::nullopt)), "") << c.name;
   }
 }
+
+// A stale stretch is carried along by later passes: the block a pass
+// stopped at keeps the checkpoint its old marks were placed from, so the
+// next pass that reaches it (an edit after it, a pass over the stale
+// stretch alone, a later stop at it) moves it rather than flowing it
+// again. Each step keeps the pages before the stale block a full layout's;
+// the finished layout is one; no pass flows more than its edited block.
+TEST(DocRelayout, StaleBlocksAreMovedFromWhereTheirMarksStand) {
+  velm_doc::Doc doc = doc_of(long_body(20) + table_of_cells(0, 3, true) + long_body(150));
+  LayoutContext ctx = layout_test::context();
+  DocBlocks blocks = doc_blocks(doc);
+  DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+  ASSERT_GT(layout.pages.size(), 8u);
+  std::vector<std::size_t> stale;
+  std::uint64_t reached_stale = 0;  // passes that began at a stale block
+  std::uint64_t stale_moved = 0;    // of those, the ones that moved it
+  const auto pass = [&](std::optional<ChangedBlocks> changed, std::uint64_t limit, bool stale_only,
+                        const std::string& when) {
+    RelayoutReach reach{limit, stale};
+    reach.stale_only = stale_only;
+    const std::size_t first_stale = stale.empty() ? blocks.blocks.size() : stale.front();
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, changed,
+                                                 std::move(layout), {}, std::nullopt, reach);
+    EXPECT_TRUE(result.incremental) << when;
+    // A pass that begins at a stale block flows only what it changed
+    // when the stale block moves; without the recorded checkpoint it would
+    // flow that block too.
+    if (changed && first_stale <= changed->first) {
+      ++reached_stale;
+      if (result.flowed_blocks <= (stale_only ? 0u : 1u)) ++stale_moved;
+    }
+    stale = result.stale_blocks;
+    layout = std::move(result.layout);
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+    const std::uint64_t settled =
+        stale.empty() ? full.pages.size() : layout.blocks[stale.front()].geometry.page;
+    ASSERT_LE(settled, full.pages.size()) << when;
+    for (std::uint64_t p = 0; p < settled; ++p)
+      EXPECT_TRUE(layout.pages[p] == full.pages[p]) << when << ": page " << p;
+  };
+  const auto edited = [&](const std::string& when, std::uint64_t limit) {
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty) << when;
+    refresh_doc_blocks(blocks, doc, dirty);
+    pass(*dirty, limit, false, when);
+  };
+  // Lines gained near the top move every later block down, and the pass
+  // stops two pages on.
+  ASSERT_TRUE(velm_doc::insert_text(doc, 1, 5, std::string(600, 'g')));
+  {
+    const auto dirty = velm_doc::take_dirty(doc);
+    ASSERT_TRUE(dirty);
+    refresh_doc_blocks(blocks, doc, dirty);
+    RelayoutReach reach{2, {}};
+    RelayoutResult result = relayout_incremental(ctx, doc.xml, blocks.blocks, &blocks.cells, *dirty,
+                                                 std::move(layout), {}, std::nullopt, reach);
+    stale = result.stale_blocks;
+    layout = std::move(result.layout);
+  }
+  ASSERT_FALSE(stale.empty());
+  // Bold letters down the document, each paragraph's height kept, each
+  // relaid out up to two pages past its own: every other one lies past the
+  // stale block and starts the pass there.
+  velm_doc::RunMarks bold;
+  bold.bold = velm_doc::Toggle::On;
+  for (std::size_t para = 3; para < 140; para += 4) {
+    const std::string when = "bold at paragraph " + std::to_string(para);
+    ASSERT_TRUE(velm_doc::set_range_marks(doc, {para, 0}, {para, 9}, bold)) << when;
+    const std::uint64_t page = layout.lines.empty() ? 0 : [&] {
+      for (const LineBox& line : layout.lines) {
+        if (line.para_key >= para) return line.page;
+      }
+      return layout.lines.back().page;
+    }();
+    edited(when, page + 2);
+    // Now and then an idle turn lays out a page of the stale stretch alone.
+    if (para % 24 == 3 && !stale.empty()) {
+      const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
+      pass(ChangedBlocks{stale.front(), 1, 1}, from + 1, true, when + ", then a stale pass");
+    }
+  }
+  EXPECT_GT(reached_stale, 5u);
+  EXPECT_GT(stale_moved * 4, reached_stale * 3) << stale_moved << " of " << reached_stale;
+  for (int step = 0; !stale.empty() && step < 200; ++step) {
+    const std::uint64_t from = layout.blocks[stale.front()].geometry.page;
+    pass(ChangedBlocks{stale.front(), 1, 1}, from + 1, true, "finishing step " + std::to_string(step));
+  }
+  EXPECT_TRUE(stale.empty());
+  EXPECT_EQ(layout_difference(layout, layout_document(ctx, doc, {}, std::nullopt)), "");
+}
 }  // namespace
 }  // namespace velm_layout

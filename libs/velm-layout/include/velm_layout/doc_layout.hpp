@@ -4,6 +4,7 @@
 // geometry, and one checkpoint per body block from which a later relayout
 // resumes.
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -93,6 +94,16 @@ struct BlockLayout {
   float text_left = 0;
   float text_width = 0;
   bool operator==(const BlockLayout&) const = default;
+};
+
+// A block an incremental relayout stopped at, leaving the pages after it
+// as an earlier layout placed them: its checkpoint in the layout (`here`,
+// where the pages before it end) and the one its own marks were placed
+// from (`placed`), whose list lengths are `here`'s.
+struct StaleCheckpoint {
+  std::size_t block = 0;
+  BlockLayout here;
+  BlockLayout placed;
 };
 
 struct DocLayout {

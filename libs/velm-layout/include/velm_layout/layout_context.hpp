@@ -24,6 +24,7 @@
 #include <velm_wml/settings_part.hpp>
 #include <velm_wml/styles_part.hpp>
 
+#include "velm_layout/doc_layout.hpp"
 #include "velm_layout/font_resolution.hpp"
 #include "velm_layout/line_reuse.hpp"
 #include "velm_layout/page_marks.hpp"
@@ -117,6 +118,11 @@ struct LayoutContext {
   // Mark lists the last relayouts let go, for the pages the next one fills.
   SpareMarkLists spare_marks;
   KeptTableRows table_rows;
+  // The blocks the last incremental relayout left stale, each with the
+  // checkpoint the marks on its pages were placed from: where the pass
+  // that stopped at it would have joined the old layout, shifted. A later
+  // pass moves such a block from there instead of flowing it again.
+  std::vector<StaleCheckpoint> stale_checkpoints;
   // Set for the length of a relayout of an edited document: a paragraph's
   // formatting resolved since its texts alone changed is kept, not
   // resolved at every key.
