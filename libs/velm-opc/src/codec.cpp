@@ -131,7 +131,25 @@ std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input,
   return out;
 }
 
+Bytes deflate_whole(std::span<const std::uint8_t> input, int zlib_level) {
+  // libdeflate's levels search harder than zlib's of the same number: one
+  // or two above zlib's gives about its size on document markup, and from
+  // 10 on it parses optimally at ten times the cost.
+  const int level = zlib_level <= 0 ? 0 : std::min(9, zlib_level + (zlib_level <= 3 ? 2 : 1));
+  const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+      libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
+  if (compressor == nullptr) velm_base::fatal("libdeflate cannot start a compressor");
+  const std::size_t bound = libdeflate_deflate_compress_bound(compressor.get(), input.size());
+  // Only what libdeflate wrote is copied out, so the bound is left unfilled.
+  const auto room = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+  const std::size_t written =
+      libdeflate_deflate_compress(compressor.get(), input.data(), input.size(), room.get(), bound);
+  if (written == 0) velm_base::fatal("libdeflate found no room within its own bound");
+  return Bytes(room.get(), room.get() + written);
+}
+
 Bytes deflate_raw(std::span<const std::uint8_t> input) {
+  if (input.size() <= kWholeDeflateLimit) return deflate_whole(input, kDefaultLevel);
   z_stream stream{};
   if (deflateInit2(&stream, kDefaultLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     velm_base::fatal("deflateInit2 failed: zlib cannot start a level-6 raw stream");

@@ -27,7 +27,15 @@ std::optional<Bytes> inflate_raw(std::span<const std::uint8_t> input, std::uint6
 std::optional<std::string> inflate_raw_text(std::span<const std::uint8_t> input, std::uint64_t expected_size,
                                             std::uint64_t cap);
 
-// Deflates at `kDefaultLevel` into a raw deflate stream.
+// Deflates at `kDefaultLevel` into a raw deflate stream: a text of at most
+// `kWholeDeflateLimit` bytes through `deflate_whole`, a longer one through
+// zlib. `DeflateStream` keeps the same rule, so a text gives the same bytes
+// whether it was written in pieces or given whole.
 Bytes deflate_raw(std::span<const std::uint8_t> input);
+
+// Deflates a whole text in one call with libdeflate, at the level that
+// compresses markup to about the size zlib's `zlib_level` gives, in less
+// than half of zlib's time.
+Bytes deflate_whole(std::span<const std::uint8_t> input, int zlib_level);
 
 }  // namespace velm_opc::detail

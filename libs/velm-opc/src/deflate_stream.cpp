@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "codec.hpp"
 #include "velm_base/fatal.hpp"
 
 namespace velm_opc {
@@ -20,7 +21,10 @@ constexpr std::size_t kChunk = std::size_t{16} << 10;
 }  // namespace
 
 struct DeflateStream::State {
+  int level = kDefaultLevel;
   z_stream stream{};
+  // zlib's stream starts only once the text passes `kWholeDeflateLimit`.
+  bool streaming = false;
   std::string pending;
   // Only what zlib wrote is read back, so the buffer is left unfilled.
   std::unique_ptr<Bytef[]> chunk = std::make_unique_for_overwrite<Bytef[]>(kChunk);
@@ -51,17 +55,26 @@ struct DeflateStream::State {
 };
 
 DeflateStream::DeflateStream(int level) : state_(std::make_unique<State>()) {
-  if (deflateInit2(&state_->stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    velm_base::fatal("deflateInit2 failed: zlib cannot start a raw stream");
-  }
+  state_->level = level;
   state_->pending.reserve(kPending);
 }
 
-DeflateStream::~DeflateStream() { deflateEnd(&state_->stream); }
+DeflateStream::~DeflateStream() {
+  if (state_->streaming) deflateEnd(&state_->stream);
+}
 
 void DeflateStream::append(std::string_view text) {
   if (state_->finished) velm_base::fatal("DeflateStream::append after finish");
-  if (state_->pending.size() + text.size() < kPending) {
+  if (!state_->streaming) {
+    if (state_->pending.size() + text.size() <= kWholeDeflateLimit) {
+      state_->pending.append(text);
+      return;
+    }
+    if (deflateInit2(&state_->stream, state_->level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      velm_base::fatal("deflateInit2 failed: zlib cannot start a raw stream");
+    }
+    state_->streaming = true;
+  } else if (state_->pending.size() + text.size() < kPending) {
     state_->pending.append(text);
     return;
   }
@@ -81,8 +94,16 @@ void DeflateStream::compress(bool last) {
 
 DeflatedPart DeflateStream::finish() {
   if (state_->finished) velm_base::fatal("DeflateStream::finish called twice");
-  compress(true);
   state_->finished = true;
+  if (!state_->streaming) {
+    DeflatedPart& part = state_->part;
+    const std::string& text = state_->pending;
+    part.crc = libdeflate_crc32(0, text.data(), text.size());
+    part.uncompressed_size = text.size();
+    part.data = detail::deflate_whole(as_bytes(text), state_->level);
+    return std::move(part);
+  }
+  compress(true);
   state_->part.data.shrink_to_fit();
   return std::move(state_->part);
 }

@@ -52,6 +52,9 @@ TEST(DeflateStream, PiecesOfAnySizeMakeTheirConcatenation) {
       {"small, long, small", {10, 600000, 10, 300000, 5}},
       {"ending exactly at the gathering size", {32767, 1}},
       {"ending at eight times the gathering size", {262143, 1}},
+      {"ending exactly at the whole-text limit", {kWholeDeflateLimit - 1, 1}},
+      {"one byte past the whole-text limit", {kWholeDeflateLimit, 1}},
+      {"pieces across the whole-text limit", {kWholeDeflateLimit - 10, 20, 40000, 3}},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {
@@ -96,6 +99,9 @@ TEST(DeflateStream, PiecesAtTheDefaultLevelSaveAsTheWholeText) {
       {"markup past zlib's window in long pieces", markup(9000), {70000, 300000}},
       {"noise in small pieces", noise(200000, 7), {1000, 13}},
       {"nothing", "", {1}},
+      // Past the size gathered whole, the text is deflated a piece at a time.
+      {"markup past the whole-text limit", markup(60000), {1u << 30}},
+      {"markup past the whole-text limit in pieces", markup(60000), {5000, 70000, 17}},
   };
   const Bytes package = testing::to_bytes(testing::build_zip(
       {{.name = "word/document.xml", .content = "<old/>"}, {.name = "kept.xml", .content = "k"}}));

@@ -1,7 +1,9 @@
 #pragma once
-// A part's new content deflated while it is written, a piece at a time, so a
+// A part's new content deflated while it is written: gathered and deflated
+// in one call when it is small enough, a piece at a time past that, so a
 // large part is never held whole as text before it is compressed.
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -27,6 +29,12 @@ struct DeflatedPart {
 // the same text given in pieces at this level deflates to the same bytes.
 inline constexpr int kDefaultLevel = 6;
 
+// A text of at most this size is gathered whole and deflated in one call,
+// which is more than twice as fast as zlib's stream; a longer one goes
+// through zlib a piece at a time, so it is never held whole. A document's
+// main part of a thousand pages stays under it.
+inline constexpr std::size_t kWholeDeflateLimit = std::size_t{4} << 20;
+
 class DeflateStream {
  public:
   // zlib's levels; 1 trades a slightly larger entry for a much faster save of
@@ -36,7 +44,8 @@ class DeflateStream {
   DeflateStream(const DeflateStream&) = delete;
   DeflateStream& operator=(const DeflateStream&) = delete;
 
-  // Pieces are gathered and compressed a few hundred kilobytes at a time.
+  // Pieces are gathered; past `kWholeDeflateLimit` they are compressed a
+  // few hundred kilobytes at a time.
   void append(std::string_view text);
   // Ends the stream; the object takes no more text afterwards.
   [[nodiscard]] DeflatedPart finish();
