@@ -347,12 +347,13 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
-// The typing phase of `BM_EditsVsPythonDocx/1` alone, many times over, so
-// a profiler sees the keys and not the load or the peer
-// (`perf record ... --benchmark_filter=TypingPhase`). Each round opens the
-// document afresh, untimed, and types its 1000 keys with each relayout
-// going only as far as the window asks. Reports the median and fastest
-// round's wall and CPU milliseconds.
+// The typing phase of `BM_EditsVsPythonDocx/1` alone, many times over and
+// without the peer, so a profiler gathers enough of the keys: callgrind
+// with --toggle-collect='*typing_phase*', perf by the subtree under
+// `typing_phase` (`perf report --children`). Each round opens the document
+// afresh, untimed, and types its 1000 keys with each relayout going only as
+// far as the window asks. Reports the median and fastest round's wall
+// milliseconds and the median CPU milliseconds.
 void BM_TypingPhase(benchmark::State& state) {
   std::vector<double> wall_ms;
   std::vector<double> cpu_ms;
