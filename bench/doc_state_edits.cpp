@@ -12,6 +12,9 @@
 // (the caret's page and the two after), and whatever it left is laid out
 // before the save, inside our time.
 //
+// BM_TypingPhase runs the typing phase of case 1 alone, 25 times over,
+// for profiling it apart from the load, the other phases and the peer.
+//
 // BM_KeysInAParagraph measures what one keystroke costs when it moves
 // nothing after it: 200 keys (ten letters typed, then taken back with
 // Backspace, ten times) in the middle of a paragraph near page 40 whose
@@ -343,6 +346,49 @@ void BM_EditsVsPythonDocx(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EditsVsPythonDocx)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// The typing phase of `BM_EditsVsPythonDocx/1` alone, many times over and
+// without the peer, so a profiler gathers enough of the keys: callgrind
+// with --toggle-collect='*typing_phase*', perf by the subtree under
+// `typing_phase` (`perf report --children`). Each round opens the document
+// afresh, untimed, and types its 1000 keys with each relayout going only as
+// far as the window asks. Reports the median and fastest round's wall
+// milliseconds and the median CPU milliseconds.
+void BM_TypingPhase(benchmark::State& state) {
+  std::vector<double> wall_ms;
+  std::vector<double> cpu_ms;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto loaded = ds::load_docx_file(document_path());
+    if (!loaded) {
+      state.SkipWithError("cannot load the document");
+      return;
+    }
+    auto doc = ds::open_loaded(std::move(*loaded), "typing.docx", document_path());
+    Phases phases;
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu_start = process_cpu_seconds();
+    const bool typed = typing_phase(*doc, phases, true);
+    const double cpu = process_cpu_seconds() - cpu_start;
+    const double wall = seconds_since(start);
+    state.SetIterationTime(wall);
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+    if (!typed) {
+      state.SkipWithError("a key was refused");
+      return;
+    }
+    wall_ms.push_back(wall * 1e3);
+    cpu_ms.push_back(cpu * 1e3);
+  }
+  if (wall_ms.empty()) return;
+  state.counters["median_ms"] = median_of(wall_ms);
+  state.counters["fastest_ms"] = *std::ranges::min_element(wall_ms);
+  state.counters["cpu_median_ms"] = median_of(cpu_ms);
+}
+BENCHMARK(BM_TypingPhase)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(25);
 
 constexpr std::size_t kKeyPara = 250;
 constexpr int kKeys = 200;

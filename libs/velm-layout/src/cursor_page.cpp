@@ -96,8 +96,15 @@ std::int32_t page_length_i32(float twips) {
 }
 
 bool line_has_checkbox(const LineBox& line) {
-  return std::ranges::any_of(line.runs,
-                             [](const RunBox& run) { return run.checkbox != CheckBoxState::NotACheckBox; });
+#ifndef NDEBUG
+  // Lines get their runs through `LineBox::add_run`, which notes check boxes.
+  if (static_cast<bool>(line.holds_checkbox) != std::ranges::any_of(line.runs, [](const RunBox& run) {
+        return run.checkbox != CheckBoxState::NotACheckBox;
+      })) {
+    velm_base::fatal("a line box's check-box note differs from its runs");
+  }
+#endif
+  return static_cast<bool>(line.holds_checkbox);
 }
 
 bool any_checkbox(const std::vector<LineBox>& lines) { return std::ranges::any_of(lines, line_has_checkbox); }

@@ -194,6 +194,60 @@ TEST(PlaceRow, RunBoxesCarryTheirPiecesFields) {
   EXPECT_EQ(line.text, "styled\u2612 ");
 }
 
+// A line notes whether one of its runs is a check box, wherever in the row
+// the box stands (trailing pieces get run boxes too), and a line box taken
+// from the spare storage does not keep an earlier line's note.
+TEST(PlaceRow, LinesNoteWhetherTheyHoldACheckBox) {
+  const auto check_box = [] {
+    RowPiece p = word(200, "\u2612");
+    p.object = RowCheckBox{4, false};
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<RowPiece> pieces;
+    bool holds;
+  };
+  const std::vector<Case> cases = {
+      {"words only", {word(400), space(100), word(300)}, false},
+      {"a box first", {check_box(), space(100), word(300)}, true},
+      {"a box last", {word(400), space(100), check_box()}, true},
+      {"a box as the only piece", {check_box()}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Placed placed = place(row_of(c.pieces), "left", 2000);
+    ASSERT_EQ(placed.lines.size(), 1u);
+    EXPECT_EQ(static_cast<bool>(placed.lines[0].holds_checkbox), c.holds);
+    EXPECT_EQ(line_has_checkbox(placed.lines[0]), c.holds);
+  }
+
+  // Storage of a line with a check box serves a line without one.
+  const Placed boxed = place(row_of({check_box()}), "left", 2000);
+  std::vector<LineBox> storage = {boxed.lines.at(0)};
+  std::vector<LineBox> lines;
+  LayoutPage page;
+  place_row(row_of({word(400)}), velm_style::ParaJustify::Start, page,
+            LineRecordTarget{0, 0, &lines, &storage}, RowGeometry{0, 2000, 0, 0, 2000});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(storage.empty());
+  EXPECT_FALSE(static_cast<bool>(lines[0].holds_checkbox));
+  EXPECT_FALSE(line_has_checkbox(lines[0]));
+
+  // A line moved out of a list leaves no runs behind, so no check box:
+  // counting the old list's lines must not count it twice.
+  std::vector<LineBox> old_lines = place(row_of({check_box()}), "left", 2000).lines;
+  const LineBox moved = std::move(old_lines.at(0));
+  EXPECT_TRUE(line_has_checkbox(moved));
+  EXPECT_FALSE(line_has_checkbox(old_lines[0]));
+  LineBox assigned;
+  assigned = place(row_of({check_box()}), "left", 2000).lines.at(0);
+  LineBox taken_from = assigned;
+  assigned = std::move(taken_from);
+  EXPECT_TRUE(line_has_checkbox(assigned));
+  EXPECT_FALSE(line_has_checkbox(taken_from));
+}
+
 TEST(PlaceRow, WithoutALineListThePageIsTheSame) {
   LineRow row = row_of({word(400), space(100), word(300)});
   row.pieces[0].highlight = 0x00FFFF;

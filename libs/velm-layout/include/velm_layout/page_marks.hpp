@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "velm_layout/face_key.hpp"
@@ -97,6 +98,31 @@ struct RunBox {
 };
 static_assert(sizeof(RunBox) == 48, "a run box grew");
 
+// A flag that a move leaves false in the moved-from object, as it leaves a
+// list there empty: a line box moved out of a list holds no runs, so no
+// check box either.
+class FalseOnceMoved {
+ public:
+  FalseOnceMoved() = default;
+  FalseOnceMoved(const FalseOnceMoved&) = default;
+  FalseOnceMoved& operator=(const FalseOnceMoved&) = default;
+  FalseOnceMoved(FalseOnceMoved&& other) noexcept : value_(std::exchange(other.value_, false)) {}
+  FalseOnceMoved& operator=(FalseOnceMoved&& other) noexcept {
+    value_ = std::exchange(other.value_, false);
+    return *this;
+  }
+  FalseOnceMoved& operator=(bool value) {
+    value_ = value;
+    return *this;
+  }
+  ~FalseOnceMoved() = default;
+  explicit operator bool() const { return value_; }
+  bool operator==(const FalseOnceMoved&) const = default;
+
+ private:
+  bool value_ = false;
+};
+
 struct LineBox {
   std::vector<RunBox> runs;  // left to right
   std::string text;          // the runs' texts, one after another
@@ -110,6 +136,9 @@ struct LineBox {
   float empty_caret_x = 0;
   std::uint32_t first_char = 0;
   std::uint32_t end_char = 0;  // exclusive
+  // Whether a run is a check box, noted as runs are added: a relayout
+  // counts the check-box lines it made without walking their runs again.
+  FalseOnceMoved holds_checkbox;
   bool operator==(const LineBox&) const = default;
 
   // The text of `run`, one of this line's runs.
@@ -124,6 +153,7 @@ inline RunBox& LineBox::add_run(RunBox run, std::string_view run_text) {
   run.text_from = static_cast<std::uint32_t>(text.size());
   run.text_size = static_cast<std::uint32_t>(run_text.size());
   text.append(run_text);
+  if (run.checkbox != CheckBoxState::NotACheckBox) holds_checkbox = true;
   return runs.emplace_back(run);
 }
 
