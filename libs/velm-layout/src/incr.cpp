@@ -228,11 +228,12 @@ std::vector<StaleCheckpoint> carried_placements(std::vector<StaleCheckpoint> kep
     if (entry.block <= j || !is_stale(entry.block)) return true;
     const auto now = static_cast<std::size_t>(shifted(entry.block, db));
     if (now >= layout.blocks.size()) return true;
-    BlockLayout expected = entry.here;
-    take_lengths(expected, layout.blocks[now]);
-    if (!(expected == layout.blocks[now])) return true;
+    // Once it takes the shifted lengths, the recorded checkpoint must be
+    // the layout's: compared in place, as every pass does this, so a key
+    // copies no checkpoint.
+    take_lengths(entry.here, layout.blocks[now]);
+    if (!(entry.here == layout.blocks[now])) return true;
     entry.block = now;
-    entry.here = layout.blocks[now];
     take_lengths(entry.placed, entry.here);
     return false;
   });
