@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "layout_grid.hpp"
-#include "mark_moves.hpp"
 #include "velm_base/number.hpp"
 
 namespace velm_layout {
@@ -67,17 +66,19 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
   for (const auto& point : tick) square(point[0], point[1], th, th);
 }
 
-void append_run_box(LineBox& line, const RowPiece& piece, float x, float width) {
-  std::uint32_t checkbox_id = 0;
-  CheckBoxState checkbox = CheckBoxState::NotACheckBox;
+// Fills `run` (default-made) for `piece` at `x`, `width` wide, its text
+// at `text_from` of the line's text. The line's runs and text are sized
+// once for the whole row, so each piece writes its run in place instead of
+// growing two lists.
+void fill_run_box(RunBox& run, const RowPiece& piece, float x, float width, std::uint32_t text_from) {
   if (const RowCheckBox* check_box = piece.check_box()) {
     // Check boxes are numbered in document order, far below 2^32.
-    checkbox_id = static_cast<std::uint32_t>(check_box->ordinal);
-    checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
+    run.checkbox_id = static_cast<std::uint32_t>(check_box->ordinal);
+    run.checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
   }
-  RunBox run;
   run.face_key = piece.font_key;
-  run.checkbox_id = checkbox_id;
+  run.text_from = text_from;
+  run.text_size = static_cast<std::uint32_t>(piece.text.size());
   run.first_char = piece.first_char;
   run.end_char = piece.end_char;
   run.x = x;
@@ -87,8 +88,6 @@ void append_run_box(LineBox& line, const RowPiece& piece, float x, float width) 
   run.shaped_from = piece.shaped_from;
   // Font sizes are at most 3276 half-points.
   run.size_half_pt = static_cast<std::uint16_t>(piece.render_size);
-  run.checkbox = checkbox;
-  line.add_run(run, piece.text);
 }
 
 // Room in `glyphs` for `more`, made once per row, to the capacity appending
@@ -239,16 +238,30 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
       line.text.clear();
       record.storage->pop_back();
     }
-    line.runs.reserve(row.pieces.size());
+    // Sized at once: each piece's run and text are written in place.
+    line.runs.resize(row.pieces.size());
     std::size_t text_size = 0;
     for (const RowPiece& piece : row.pieces) text_size += piece.text.size();
-    line.text.reserve(text_size);
+    line.text.resize(text_size);
   }
+  RunBox* run_at = line.runs.data();
+  char* text_at = line.text.data();
+  const auto record_run = [&](const RowPiece& piece, float run_x, float run_w) {
+    RunBox& run = *run_at++;
+    fill_run_box(run, piece, run_x, run_w, static_cast<std::uint32_t>(text_at - line.text.data()));
+    if (run.checkbox != CheckBoxState::NotACheckBox) line.holds_checkbox = true;
+    if (!piece.text.empty()) text_at = std::copy_n(piece.text.data(), piece.text.size(), text_at);
+  };
   DecorationSpan underline;
   DecorationSpan strike;
   std::optional<GridLift> lift;
   if (geometry.glyphs_to) lift.emplace(*geometry.glyphs_to);
   room_for_glyphs(page.glyphs, glyph_count);
+  // The row's glyphs are written in place, piece by piece: growing the list
+  // once costs less than a range insert per piece (a word has a few glyphs).
+  const std::size_t glyphs_from = page.glyphs.size();
+  page.glyphs.resize(glyphs_from + glyph_count);
+  PositionedGlyph* glyph_at = page.glyphs.data() + glyphs_from;
   // A row's pieces mostly share one look: it is looked up again only when
   // the face, size or colour changes from the piece before.
   GlyphLook look{};
@@ -263,10 +276,8 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
       look = GlyphLook(piece.font_key, piece.render_size, piece.color);
       look_of = &piece;
     }
-    append_mapped(page.glyphs, piece.glyphs.data(), piece.glyphs.size(),
-                  [look, x, y](const PieceGlyph& glyph) {
-                    return PositionedGlyph{look, glyph.glyph_id, x + glyph.x, y};
-                  });
+    for (const PieceGlyph& glyph : piece.glyphs)
+      *glyph_at++ = PositionedGlyph{look, glyph.glyph_id, x + glyph.x, y};
     if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
     if (const RowImage* image = piece.image()) {
       page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
@@ -279,7 +290,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
       extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
     }
-    if (record.lines != nullptr) append_run_box(line, piece, x, w);
+    if (record.lines != nullptr) record_run(piece, x, w);
     x += w;
   }
   close_decoration(underline, deco_row, page);
@@ -288,7 +299,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   if (record.lines == nullptr) return;
   for (std::size_t i = placed; i < row.pieces.size(); ++i) {
     const RowPiece& piece = row.pieces[i];
-    append_run_box(line, piece, x, piece.width);
+    record_run(piece, x, piece.width);
     x += piece.width;
   }
   line.para_key = record.para_key;

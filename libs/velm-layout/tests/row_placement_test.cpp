@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "layout_grid.hpp"
 #include "row_placement.hpp"
 
@@ -246,6 +248,47 @@ TEST(PlaceRow, LinesNoteWhetherTheyHoldACheckBox) {
   assigned = std::move(taken_from);
   EXPECT_TRUE(line_has_checkbox(assigned));
   EXPECT_FALSE(line_has_checkbox(taken_from));
+}
+
+// A row's glyphs go after those the page holds, and its line box is the
+// same whether its storage is new or a longer earlier line's: pieces
+// without text or glyphs (a picture) and trailing ones take their places.
+TEST(PlaceRow, ARowPlacedAfterOthersInSpareStorageIsTheSame) {
+  RowPiece picture;
+  picture.object = RowImage{5, 300, 200};
+  picture.width = 300;
+  picture.inline_height = 200;
+  const std::vector<std::vector<RowPiece>> rows = {
+      {word(400, "alpha"), space(100), picture, word(300, "be"), tab(50), space(20)},
+      {word(400, "x")},
+      {picture},
+      {tab(50), word(250, "\u1ea1nh")},
+  };
+  LineRow earlier = row_of({word(600, "an earlier, much longer line"), space(100), word(500, "of text"),
+                            space(100), word(500, "and more")});
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(k);
+    const LineRow row = row_of(rows[k]);
+    const Placed fresh = place(row, "left", 2000);
+    // A page already holding a row, and the storage of an earlier line.
+    Placed after = place(earlier, "left", 2000);
+    const std::vector<PositionedGlyph> before = after.page.glyphs;
+    std::vector<LineBox> storage = {after.lines.at(0)};
+    after.lines.clear();
+    place_row(row, velm_style::ParaJustify::Start, after.page, LineRecordTarget{7, 3, &after.lines, &storage},
+              RowGeometry{1000, 2000, 500, 900, 3000});
+    ASSERT_EQ(after.page.glyphs.size(), before.size() + fresh.page.glyphs.size());
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), after.page.glyphs.begin()));
+    EXPECT_TRUE(std::equal(fresh.page.glyphs.begin(), fresh.page.glyphs.end(),
+                           after.page.glyphs.begin() + static_cast<std::ptrdiff_t>(before.size())));
+    EXPECT_TRUE(storage.empty());
+    ASSERT_EQ(after.lines.size(), 1u);
+    EXPECT_EQ(after.lines[0], fresh.lines.at(0));
+    EXPECT_EQ(fresh.lines[0].runs.size(), row.pieces.size());
+    for (std::size_t i = 0; i < row.pieces.size(); ++i) {
+      EXPECT_EQ(fresh.lines[0].text_of(fresh.lines[0].runs[i]), row.pieces[i].text) << i;
+    }
+  }
 }
 
 TEST(PlaceRow, WithoutALineListThePageIsTheSame) {
