@@ -512,6 +512,42 @@ TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
   }
 }
 
+// Letters typed one by one at a paragraph's start with no space, so its
+// first word grows over several rows: each key's rows before and after the
+// changed one take their old marks and line boxes, moved. Each layout
+// equals a full one (made in a context of its own, so the lines kept for
+// the paragraph serve every key, as in the editor), in a paragraph
+// mid-document (the pass joins the old layout after it) and in the one
+// before the last (a line gained there moves the last paragraph, and the
+// pass flows on to the end), every few keys a word moving on to the next
+// row.
+TEST(IncrementalRelayout, AWordGrowingKeyByKeyEqualsAFullLayout) {
+  constexpr std::size_t kKeys = 260;
+  for (const std::size_t block : {std::size_t{12}, std::size_t{38}}) {
+    SCOPED_TRACE(block);
+    auto body = layout_test::load_body(varied_body(40));
+    LayoutContext ctx = layout_test::context();
+    LayoutContext full_ctx = layout_test::context();
+    DocLayout layout = layout_parsed_body(body->doc, body->tree, ctx, {}, std::nullopt);
+    auto& p = std::get<velm_wml::WmlParagraph>(body->doc.body->blocks[block].second);
+    std::uint64_t moved = 0;
+    for (std::size_t k = 0; k < kKeys; ++k) {
+      SCOPED_TRACE(k);
+      layout_test::first_text(p)->text.insert(k, 1, static_cast<char>('a' + k % 10));
+      const std::vector<LayoutBlock> blocks = blocks_from_body(body->doc);
+      RelayoutResult result = relayout_incremental(
+          ctx, body->tree, blocks, nullptr, ChangedBlocks{block, 1, 1}, std::move(layout), {}, std::nullopt);
+      const DocLayout full = paginate_blocks(full_ctx, body->tree, blocks, nullptr, {}, std::nullopt);
+      ASSERT_TRUE(result.incremental);
+      ASSERT_TRUE(result.layout == full) << layout_test::layout_difference(result.layout, full);
+      moved += result.moved_rows;
+      layout = std::move(result.layout);
+    }
+    // Most keys move the rows around the changed one.
+    EXPECT_GT(moved, kKeys);
+  }
+}
+
 // Spare lists a pass may take for a page's room, each larger than any page
 // and full of marks no layout places: a pass that takes one keeps its
 // stale marks only where they stand for marks copied in later, so none may
