@@ -242,6 +242,19 @@ std::size_t para_starting(const Doc& doc, std::string_view prefix) {
   return 0;
 }
 
+// Takes `doc`'s range (the `taken`th) and checks it equals the one a walk
+// over the whole body gives: a copy's, with its remembered start forgotten.
+void take_and_compare_with_walk(Doc& doc, const char* name, int& taken) {
+  SCOPED_TRACE(name);
+  SCOPED_TRACE(taken++);
+  Doc walked = doc;
+  walked.dirty_start.reset();
+  const std::optional<DirtyRange> expected = take_dirty(walked);
+  EXPECT_EQ(take_dirty(doc), expected);
+  EXPECT_EQ(doc.needs_full_relayout, walked.needs_full_relayout);
+  doc.needs_full_relayout = false;
+}
+
 }  // namespace
 
 // Typing into one paragraph again and again takes its range without walking
@@ -253,16 +266,7 @@ TEST(Dirty, RangesTakenOneAfterAnotherEqualAWalkOverTheBody) {
   using namespace table_cmds;
   auto doc = load(kTwoTables);
   int taken = 0;
-  const auto take_and_compare = [&](const char* name) {
-    SCOPED_TRACE(name);
-    SCOPED_TRACE(taken++);
-    Doc walked = doc;
-    walked.dirty_start.reset();
-    const std::optional<DirtyRange> expected = take_dirty(walked);
-    EXPECT_EQ(take_dirty(doc), expected);
-    EXPECT_EQ(doc.needs_full_relayout, walked.needs_full_relayout);
-    doc.needs_full_relayout = false;
-  };
+  const auto take_and_compare = [&](const char* name) { take_and_compare_with_walk(doc, name, taken); };
   const auto type_at_p8 = [&](int keys) {
     for (int k = 0; k < keys; ++k) {
       ASSERT_TRUE(insert_text(doc, para_starting(doc, "p8"), 2, "x"));
@@ -312,17 +316,7 @@ TEST(Dirty, TableCommandsOneAfterAnotherEqualAWalkOverTheBody) {
   using namespace table_cmds;
   auto doc = load(kTwoTables);
   int taken = 0;
-  const auto take_and_compare = [&](const char* name) {
-    SCOPED_TRACE(name);
-    SCOPED_TRACE(taken++);
-    Doc walked = doc;
-    walked.dirty_start.reset();
-    const std::optional<DirtyRange> expected = take_dirty(walked);
-    ASSERT_TRUE(expected);
-    EXPECT_EQ(take_dirty(doc), expected);
-    EXPECT_EQ(doc.needs_full_relayout, walked.needs_full_relayout);
-    doc.needs_full_relayout = false;
-  };
+  const auto take_and_compare = [&](const char* name) { take_and_compare_with_walk(doc, name, taken); };
   const auto add_rows = [&](const char* cell, int rows) {
     for (int r = 0; r < rows; ++r) {
       ASSERT_TRUE(table_cmd(doc, para_starting(doc, cell), InsertRow{RowSide::Below}));
