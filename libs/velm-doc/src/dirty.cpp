@@ -206,8 +206,12 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
   const Dirty& dirty = *taken;
   const auto& blocks = doc.wml.body->blocks;
   const auto start_of = [&](BlockKey key, std::size_t blocks_before) {
-    return DirtyStart{
-        key, blocks_before, blocks.size(), doc.slots.size(), doc.new_nodes.size(), doc.removed.size()};
+    return DirtyStart{.key = key,
+                      .blocks_before = blocks_before,
+                      .body_blocks = blocks.size(),
+                      .slots = doc.slots.size(),
+                      .new_nodes = doc.new_nodes.size(),
+                      .removed = doc.removed.size()};
   };
 
   // Typing changes one paragraph again and again: the blocks before it are
@@ -233,6 +237,25 @@ std::optional<DirtyRange> take_dirty(Doc& doc) {
                             dirty.detail.new_count};
         }
       }
+    }
+  }
+
+  // Row and column commands on one loaded table, one after another, change
+  // that table's block alone: the blocks before it are those counted last
+  // time, unless the record names a change before it too, or new blocks
+  // stand before it (whose count the walk below takes afresh).
+  if (!dirty.single && doc.dirty_start && dirty.min == dirty.max && dirty.min == doc.dirty_start->key &&
+      dirty.min.kind == kBodyElementKind && dirty.min.elem < blocks.size()) {
+    const DirtyStart& known = *doc.dirty_start;
+    const auto& block = blocks[dirty.min.elem].second;
+    const auto recorded = dirty.blocks.find(dirty.min);
+    if (std::holds_alternative<velm_wml::WmlTable>(detail::base(block)) && recorded != dirty.blocks.end() &&
+        blocks.size() == known.body_blocks && doc.removed.size() == known.removed &&
+        std::ranges::none_of(new_body_spans(doc),
+                             [&](const BodySpan& span) { return span.elem <= dirty.min.elem; })) {
+      const bool removed = doc.removed.contains(detail::block_node(block).value);
+      doc.dirty_start = start_of(dirty.min, known.blocks_before);
+      return DirtyRange{known.blocks_before, recorded->second, removed ? 0u : 1u};
     }
   }
 

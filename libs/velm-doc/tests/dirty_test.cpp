@@ -242,6 +242,19 @@ std::size_t para_starting(const Doc& doc, std::string_view prefix) {
   return 0;
 }
 
+// Takes `doc`'s range (the `taken`th) and checks it equals the one a walk
+// over the whole body gives: a copy's, with its remembered start forgotten.
+void take_and_compare_with_walk(Doc& doc, const char* name, int& taken) {
+  SCOPED_TRACE(name);
+  SCOPED_TRACE(taken++);
+  Doc walked = doc;
+  walked.dirty_start.reset();
+  const std::optional<DirtyRange> expected = take_dirty(walked);
+  EXPECT_EQ(take_dirty(doc), expected);
+  EXPECT_EQ(doc.needs_full_relayout, walked.needs_full_relayout);
+  doc.needs_full_relayout = false;
+}
+
 }  // namespace
 
 // Typing into one paragraph again and again takes its range without walking
@@ -253,16 +266,7 @@ TEST(Dirty, RangesTakenOneAfterAnotherEqualAWalkOverTheBody) {
   using namespace table_cmds;
   auto doc = load(kTwoTables);
   int taken = 0;
-  const auto take_and_compare = [&](const char* name) {
-    SCOPED_TRACE(name);
-    SCOPED_TRACE(taken++);
-    Doc walked = doc;
-    walked.dirty_start.reset();
-    const std::optional<DirtyRange> expected = take_dirty(walked);
-    EXPECT_EQ(take_dirty(doc), expected);
-    EXPECT_EQ(doc.needs_full_relayout, walked.needs_full_relayout);
-    doc.needs_full_relayout = false;
-  };
+  const auto take_and_compare = [&](const char* name) { take_and_compare_with_walk(doc, name, taken); };
   const auto type_at_p8 = [&](int keys) {
     for (int k = 0; k < keys; ++k) {
       ASSERT_TRUE(insert_text(doc, para_starting(doc, "p8"), 2, "x"));
@@ -300,6 +304,53 @@ TEST(Dirty, RangesTakenOneAfterAnotherEqualAWalkOverTheBody) {
   forget_para_index(doc);
   doc.needs_full_relayout = true;
   type_at_p8(2);
+}
+
+// Row and column commands on one table one after another take each range
+// from where the last one found the table: every range equals the one a
+// walk over the body gives, through rows added, typed into, taken away and
+// undone, columns added, the other table's rows, a paragraph split before
+// the table between two commands and in the same record as one, a new
+// table put before it, and the table deleted.
+TEST(Dirty, TableCommandsOneAfterAnotherEqualAWalkOverTheBody) {
+  using namespace table_cmds;
+  auto doc = load(kTwoTables);
+  int taken = 0;
+  const auto take_and_compare = [&](const char* name) { take_and_compare_with_walk(doc, name, taken); };
+  const auto add_rows = [&](const char* cell, int rows) {
+    for (int r = 0; r < rows; ++r) {
+      ASSERT_TRUE(table_cmd(doc, para_starting(doc, cell), InsertRow{RowSide::Below}));
+      take_and_compare(cell);
+    }
+  };
+  add_rows("a", 3);
+  ASSERT_TRUE(insert_text(doc, para_starting(doc, "c"), 1, "x"));
+  take_and_compare("typed into a cell");
+  add_rows("c", 2);
+  ASSERT_TRUE(table_cmd(doc, para_starting(doc, "c"), DeleteRow{}));
+  take_and_compare("a row taken away");
+  ASSERT_TRUE(table_cmd(doc, para_starting(doc, "a"), InsertCol{ColSide::Right}));
+  take_and_compare("a column added");
+  add_rows("e", 2);
+  add_rows("a", 1);
+  ASSERT_TRUE(split_para(doc, para_starting(doc, "p0"), 1));
+  take_and_compare("p0 split");
+  add_rows("a", 2);
+  ASSERT_TRUE(split_para(doc, para_starting(doc, "p1"), 1));
+  ASSERT_TRUE(table_cmd(doc, para_starting(doc, "a"), InsertRow{RowSide::Below}));
+  take_and_compare("p1 split and a row added in one record");
+  add_rows("a", 1);
+  ASSERT_TRUE(doc_undo(doc));
+  take_and_compare("the last row undone");
+  ASSERT_TRUE(doc_undo(doc));
+  take_and_compare("the row before undone");
+  add_rows("a", 1);
+  ASSERT_TRUE(insert_table_at(doc, 0, 1, false, NewTableSpec{2, 2}));
+  take_and_compare("a new table after the first paragraph");
+  add_rows("a", 2);
+  ASSERT_TRUE(table_cmd(doc, para_starting(doc, "a"), DeleteTable{}));
+  take_and_compare("the table deleted");
+  add_rows("e", 1);
 }
 
 // Formatting one paragraph after another takes each range from the last

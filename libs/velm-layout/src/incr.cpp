@@ -401,7 +401,7 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       }
     }
     fresh.push_back(take_checkpoint(cursor));
-    give_room(cursor, tail);
+    give_room(cursor, tail, true);
     // An unchanged paragraph the edit only moved up or down its page keeps
     // its old layout, moved; one that now breaks elsewhere is flowed again.
     // The stale block's old checkpoint was replaced by a new one, so its old
@@ -436,6 +436,9 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       }
     }
     ++flowed;
+    // A block flowed grows its page row by row: the page takes the largest
+    // spare first, whatever it holds.
+    give_room(cursor, tail, false);
     std::optional<OldPlacement> placement;
     if (old_usable) {
       placement =

@@ -201,13 +201,19 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
 
 // At a block's start: the page being filled takes the largest released
 // list when it has less room, so the rows a paragraph places never grow
-// it block by block.
+// it block by block. With `moved`, before a block that may be moved, whose
+// marks take a spare anyway when they outgrow the page (`room_for`): the
+// page's marks so far are copied only into a list a good deal larger, not
+// at each slightly larger list a released page leaves.
 template <typename T>
-void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t placeholders) {
+void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t placeholders,
+               bool moved) {
   if (spares.empty()) return;
   const auto largest =
       std::ranges::max_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
   if (largest->capacity() <= list.capacity()) return;
+  if (moved && list.size() > placeholders && largest->capacity() < list.capacity() + list.capacity() / 4)
+    return;
   room_for(list, largest->capacity(), spares, 0, placeholders);
 }
 

@@ -930,6 +930,76 @@ TEST(DocRelayout, APassStoppedAtAPageLimitIsFinishedToAFullLayout) {
   }
 }
 
+// Pages of very different fullness (a page of two short paragraphs after
+// pages of long ones) make the lists released with the old pages larger and
+// smaller than the page being filled: the blocks an edit only moves must
+// land on the pages, whatever storage those lists come in, as a full
+// layout puts them, through passes stopped at the caret's page and the
+// pass that finishes the document.
+TEST(DocRelayout, BlocksMovedOntoPagesOfEveryFullnessAreWhereAFullLayoutPutsThem) {
+  std::string body;
+  for (int page = 0; page < 8; ++page) {
+    const std::string first_ppr = page == 0 ? "" : "<w:pageBreakBefore/>";
+    if (page % 3 == 1) {
+      body += layout_test::paragraph("A short page " + std::to_string(page), first_ppr);
+      body += layout_test::paragraph("and its last line.");
+      continue;
+    }
+    body += layout_test::paragraph("A full page " + std::to_string(page), first_ppr);
+    body += long_body(page % 3 == 0 ? 14 : 9);
+  }
+  body += table_of_cells(0, 3, true) + long_body(30);
+  using Apply = bool (*)(velm_doc::Doc&);
+  struct Case {
+    const char* name;
+    std::uint64_t page_limit;
+    std::vector<Apply> edits;
+  };
+  const Apply gain_lines = [](velm_doc::Doc& d) {
+    return velm_doc::insert_text(d, 1, 3, std::string(400, 'g'));
+  };
+  const Apply lose_lines = [](velm_doc::Doc& d) { return velm_doc::delete_text(d, 3, 0, 60); };
+  const Apply add_row = [](velm_doc::Doc& d) {
+    const auto para = first_para_of_table(d, 0);
+    return para &&
+           velm_doc::table_cmd(d, *para,
+                               velm_doc::TableCmd{velm_doc::table_cmds::InsertRow{velm_doc::RowSide::Below}})
+               .has_value();
+  };
+  const Case cases[] = {
+      {"lines gained, laid out whole", kAllPages, {gain_lines}},
+      {"lines gained, then taken away, each stopped at the caret's page", 2, {gain_lines, lose_lines}},
+      {"rows added one by one, each stopped at the caret's page", 2, {add_row, add_row, add_row, add_row}},
+      {"rows added and lines gained before them, laid out whole", kAllPages, {add_row, gain_lines, add_row}},
+  };
+  for (const Case& c : cases) {
+    velm_doc::Doc doc = doc_of(body);
+    LayoutContext ctx = layout_test::context();
+    DocBlocks blocks = doc_blocks(doc);
+    DocLayout layout = layout_doc_blocks(ctx, doc, blocks, {}, std::nullopt);
+    ASSERT_GT(layout.pages.size(), 8u) << c.name;
+    std::vector<std::size_t> stale;
+    for (const Apply& edit : c.edits) {
+      ASSERT_TRUE(edit(doc)) << c.name;
+      DocRelayout result = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                             RelayoutReach{c.page_limit, stale});
+      EXPECT_FALSE(result.full) << c.name;
+      stale = result.stale_blocks;
+      layout = std::move(result.layout);
+    }
+    // The rest, as a save lays it out first.
+    if (!stale.empty()) {
+      DocRelayout rest = relayout_document(ctx, doc, std::move(layout), blocks, {}, std::nullopt,
+                                           RelayoutReach{kAllPages, stale});
+      EXPECT_FALSE(rest.full) << c.name;
+      EXPECT_TRUE(rest.stale_blocks.empty()) << c.name;
+      layout = std::move(rest.layout);
+    }
+    const DocLayout full = layout_document(ctx, doc, {}, std::nullopt);
+    EXPECT_EQ(layout_difference(layout, full), "") << c.name;
+  }
+}
+
 // Passes that run into the blocks earlier passes left stale: one that meets
 // the old layout again exactly at a second stale block must not join it
 // there (the pages after it are older still), and one that reaches a stale

@@ -63,6 +63,11 @@ DeflateStream::~DeflateStream() {
   if (state_->streaming) deflateEnd(&state_->stream);
 }
 
+void DeflateStream::expect(std::size_t size) {
+  if (state_->finished || state_->streaming) return;
+  state_->pending.reserve(std::min(size, kWholeDeflateLimit));
+}
+
 void DeflateStream::append(std::string_view text) {
   if (state_->finished) velm_base::fatal("DeflateStream::append after finish");
   if (!state_->streaming) {

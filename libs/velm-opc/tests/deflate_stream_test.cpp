@@ -152,5 +152,50 @@ TEST(DeflateStream, AReplacementGivenDeflatedReadsBack) {
   EXPECT_EQ(as_text(*y), "kept");
 }
 
+// The size a stream is told to expect only makes room: too small, exact,
+// too large or past the whole-text limit, the part saves as the whole text.
+TEST(DeflateStream, TheExpectedSizeChangesNoByteSaved) {
+  const std::string small = markup(3000);
+  const std::string large = markup(60000);
+  struct Case {
+    const char* what;
+    const std::string* text;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"nothing expected", &small, 0},
+      {"less than comes", &small, small.size() / 3},
+      {"exactly what comes", &small, small.size()},
+      {"more than comes", &small, small.size() * 4},
+      {"more than the whole-text limit", &small, kWholeDeflateLimit * 2},
+      {"a text past the limit, expected under it", &large, kWholeDeflateLimit / 2},
+      {"a text past the limit, expected past it", &large, large.size()},
+  };
+  const Bytes package =
+      testing::to_bytes(testing::build_zip({{.name = "word/document.xml", .content = "<old/>"}}));
+  const auto archive = open_zip(package);
+  ASSERT_TRUE(archive.has_value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PartEdit whole{"word/document.xml", as_bytes(*c.text)};
+    const auto expected = save_package(*archive, std::span(&whole, 1), {});
+    ASSERT_TRUE(expected.has_value());
+    DeflateStream stream(kDefaultLevel);
+    stream.expect(c.expected);
+    std::string_view rest = *c.text;
+    while (!rest.empty()) {
+      const std::size_t size = std::min<std::size_t>(rest.size(), 333);
+      stream.append(rest.substr(0, size));
+      rest.remove_prefix(size);
+    }
+    const DeflatedPart part = stream.finish();
+    EXPECT_EQ(part.uncompressed_size, c.text->size());
+    const DeflatedEdit edit{"word/document.xml", &part};
+    const auto streamed = save_package(*archive, {}, std::span(&edit, 1), {});
+    ASSERT_TRUE(streamed.has_value());
+    EXPECT_TRUE(*streamed == *expected);
+  }
+}
+
 }  // namespace
 }  // namespace velm_opc

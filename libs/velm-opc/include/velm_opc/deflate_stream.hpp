@@ -44,6 +44,11 @@ class DeflateStream {
   DeflateStream(const DeflateStream&) = delete;
   DeflateStream& operator=(const DeflateStream&) = delete;
 
+  // The text is expected to come to about `size` bytes (the part it
+  // replaces, say): room for that much is made at once when it would be
+  // gathered whole, instead of the gathered text being copied each time it
+  // outgrows its room. The bytes written are the same either way.
+  void expect(std::size_t size);
   // Pieces are gathered; past `kWholeDeflateLimit` they are compressed a
   // few hundred kilobytes at a time.
   void append(std::string_view text);
