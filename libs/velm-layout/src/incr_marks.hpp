@@ -126,20 +126,30 @@ void take_spare(std::vector<T>& list, std::vector<T>& spare, std::size_t placeho
   list.swap(spare);
 }
 
+// The largest of the spares, when it has room for `need` (none otherwise).
+// A list takes the largest: taking any copies the same marks, and with a
+// smaller one the page, filled on, outgrows it and is copied again into
+// the next (page lists differ by a few lines), often twice a page.
+template <typename T>
+auto largest_spare(std::vector<std::vector<T>>& spares, std::size_t need) {
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (it->capacity() >= need && (best == spares.end() || it->capacity() > best->capacity())) best = it;
+  }
+  return best;
+}
+
 // A page the pass fills grows its lists by doubling, each step a new
 // block, and rows moved onto it fill most of a page at once: blocks that
 // large the allocator takes afresh from the system and gives back after
 // the pass, so every pass would touch new memory page by page. Before a
-// list grows past its room, the smallest released list with room for
+// list grows past its room, the largest released list with room for
 // `need` takes its elements instead (all but the first `placeholders`).
 template <typename T>
 void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>>& spares,
               std::size_t hint = 0, std::size_t placeholders = 0) {
   if (need <= list.capacity()) return;
-  auto best = spares.end();
-  for (auto it = spares.begin(); it != spares.end(); ++it) {
-    if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
-  }
+  const auto best = largest_spare(spares, need);
   if (best == spares.end()) {
     // A page the pass started takes about as many marks as the old page
     // they come from: room for those at once instead of block by block.
@@ -150,27 +160,21 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
   if (best->capacity() == 0) spares.erase(best);
 }
 
-// Makes `list` (empty) `count` marks long with room for `need`, in a spare
-// where one has the room. The marks are placeholders, never read: the
-// resumed page's marks before its checkpoint, copied in only if the old
-// page goes first (`take_head`). A spare's stale marks serve as they are,
-// so a page of them is not written over with zeros at every pass. Without
-// a spare of that room, the largest that holds the placeholders serves:
-// a keystroke grows its page a glyph at a time, so the spare the last pass
-// left is a glyph short of `need`, and storage taken afresh instead would
-// be written over with zeros at every key.
+// Makes `list` (empty) `count` marks long with room for `need`, in the
+// largest spare when it holds the placeholders. The marks are placeholders,
+// never read: the resumed page's marks before its checkpoint, copied in
+// only if the old page goes first (`take_head`). A spare's stale marks
+// serve as they are, so a page of them is not written over with zeros at
+// every pass. The largest serves even without room for `need`: a keystroke
+// grows its page a glyph at a time, so the spare the last pass left is a
+// glyph short of `need`, and storage taken afresh instead would be written
+// over with zeros at every key; and with room, a smaller one would only be
+// given up for the largest at the pass's first block (`give_room`), its
+// placeholders copied.
 template <typename T>
 void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
                       std::vector<std::vector<T>>& spares) {
-  auto best = spares.end();
-  for (auto it = spares.begin(); it != spares.end(); ++it) {
-    if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
-  }
-  if (best == spares.end()) {
-    for (auto it = spares.begin(); it != spares.end(); ++it) {
-      if (it->capacity() >= count && (best == spares.end() || it->capacity() > best->capacity())) best = it;
-    }
-  }
+  const auto best = largest_spare(spares, count);
   if (best == spares.end()) {
     list.reserve(need);
   } else {

@@ -540,6 +540,51 @@ TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
   }
 }
 
+// Spare lists of differing room, stale marks in each: a page the pass
+// starts or resumes takes the largest, a page outgrowing a smaller one
+// takes the next, and blocks moved whole or dealt across a break append to
+// whichever the page holds. Whatever list each page ends in, no stale mark
+// shows and each layout equals a full one.
+TEST(IncrementalRelayout, SparesOfDifferingRoomLeaveNoStaleMarks) {
+  const TextKey keys[] = {
+      {"a line gained", [](std::string& text) { text.insert(text.size() / 2, std::string(90, 'w') + " "); }},
+      {"a letter", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
+      {"lines gained", [](std::string& text) { text.insert(0, std::string(400, 'v') + " "); }},
+      {"a line lost", [](std::string& text) { text.erase(0, 92); }},
+  };
+  struct Rooms {
+    const char* name;
+    std::size_t small;  // marks the smaller spare holds (and has room for)
+    std::size_t large;
+  };
+  const Rooms rooms[] = {
+      {"both less than a page", 40, 300},
+      {"one less than a page, one more", 40, 20000},
+      {"a page and more", 900, 20000},
+  };
+  for (const Rooms& r : rooms) {
+    SCOPED_TRACE(r.name);
+    const auto seed_spares = [&r](SpareMarkLists& spare) {
+      PositionedGlyph glyph{};
+      glyph.glyph_id = 0xBAD;
+      glyph.x = -7;
+      glyph.y = -7;
+      FillRect rect{};
+      rect.x = -7;
+      rect.w = 3;
+      spare.glyphs.clear();
+      spare.glyphs.emplace_back(r.small, glyph);
+      spare.glyphs.emplace_back(r.large, glyph);
+      spare.rects.clear();
+      spare.rects.emplace_back(r.small / 10, rect);
+      spare.rects.emplace_back(r.large / 10, rect);
+    };
+    for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
+      keys_relay_out_as_a_full_layout(block, keys, [&](LayoutContext& ctx) { seed_spares(ctx.spare_marks); });
+    }
+  }
+}
+
 // A pass that resumes past the first page leaves the pages before it in
 // the old layout; one that flows to the document's end or joins the old
 // layout on a later page must give them all back, whatever page it
