@@ -512,6 +512,24 @@ TEST(IncrementalRelayout, KeysTypedAfterEarlierPassesEqualAFullLayout) {
   }
 }
 
+// Two spare glyph lists of `first` and `second` marks (and rectangle lists
+// a tenth as long), every mark one no layout places.
+void seed_stale_spare_lists(SpareMarkLists& spare, std::size_t first, std::size_t second) {
+  PositionedGlyph glyph{};
+  glyph.glyph_id = 0xBAD;
+  glyph.x = -7;
+  glyph.y = -7;
+  FillRect rect{};
+  rect.x = -7;
+  rect.w = 3;
+  spare.glyphs.clear();
+  spare.rects.clear();
+  for (const std::size_t count : {first, second}) {
+    spare.glyphs.emplace_back(count, glyph);
+    spare.rects.emplace_back(count / 10, rect);
+  }
+}
+
 // Spare lists a pass may take for a page's room, each larger than any page
 // and full of marks no layout places: a pass that takes one keeps its
 // stale marks only where they stand for marks copied in later, so none may
@@ -524,19 +542,9 @@ TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
       {"lines gained", [](std::string& text) { text.insert(0, std::string(400, 'v') + " "); }},
       {"a line lost", [](std::string& text) { text.erase(0, 92); }},
   };
-  const auto seed_spares = [](SpareMarkLists& spare) {
-    PositionedGlyph glyph{};
-    glyph.glyph_id = 0xBAD;
-    glyph.x = -7;
-    glyph.y = -7;
-    FillRect rect{};
-    rect.x = -7;
-    rect.w = 3;
-    spare.glyphs.assign(2, std::vector<PositionedGlyph>(20000, glyph));
-    spare.rects.assign(2, std::vector<FillRect>(2000, rect));
-  };
   for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
-    keys_relay_out_as_a_full_layout(block, keys, [&](LayoutContext& ctx) { seed_spares(ctx.spare_marks); });
+    keys_relay_out_as_a_full_layout(
+        block, keys, [](LayoutContext& ctx) { seed_stale_spare_lists(ctx.spare_marks, 20000, 20000); });
   }
 }
 
@@ -564,23 +572,10 @@ TEST(IncrementalRelayout, SparesOfDifferingRoomLeaveNoStaleMarks) {
   };
   for (const Rooms& r : rooms) {
     SCOPED_TRACE(r.name);
-    const auto seed_spares = [&r](SpareMarkLists& spare) {
-      PositionedGlyph glyph{};
-      glyph.glyph_id = 0xBAD;
-      glyph.x = -7;
-      glyph.y = -7;
-      FillRect rect{};
-      rect.x = -7;
-      rect.w = 3;
-      spare.glyphs.clear();
-      spare.glyphs.emplace_back(r.small, glyph);
-      spare.glyphs.emplace_back(r.large, glyph);
-      spare.rects.clear();
-      spare.rects.emplace_back(r.small / 10, rect);
-      spare.rects.emplace_back(r.large / 10, rect);
-    };
     for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
-      keys_relay_out_as_a_full_layout(block, keys, [&](LayoutContext& ctx) { seed_spares(ctx.spare_marks); });
+      keys_relay_out_as_a_full_layout(block, keys, [&r](LayoutContext& ctx) {
+        seed_stale_spare_lists(ctx.spare_marks, r.small, r.large);
+      });
     }
   }
 }
