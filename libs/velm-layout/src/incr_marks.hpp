@@ -160,21 +160,26 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
   if (best->capacity() == 0) spares.erase(best);
 }
 
-// Makes `list` (empty) `count` marks long with room for `need`, in the
-// largest spare when it holds the placeholders. The marks are placeholders,
-// never read: the resumed page's marks before its checkpoint, copied in
-// only if the old page goes first (`take_head`). A spare's stale marks
-// serve as they are, so a page of them is not written over with zeros at
-// every pass. The largest serves even without room for `need`: a keystroke
-// grows its page a glyph at a time, so the spare the last pass left is a
-// glyph short of `need`, and storage taken afresh instead would be written
-// over with zeros at every key; and with room, a smaller one would only be
-// given up for the largest at the pass's first block (`give_room`), its
-// placeholders copied.
+// Makes `list` (empty) `count` marks long with room for `need`, in a spare
+// where one has the room. The marks are placeholders, never read: the
+// resumed page's marks before its checkpoint, copied in only if the old
+// page goes first (`take_head`). A spare's stale marks serve as they are,
+// so a page of them is not written over with zeros at every pass. Without
+// a spare of that room, the largest that holds the placeholders serves:
+// a keystroke grows its page a glyph at a time, so the spare the last pass
+// left is a glyph short of `need`, and storage taken afresh instead would
+// be written over with zeros at every key. (The smallest with room, not
+// the largest: a keystroke's pass ends on the page it resumed, and the
+// largest list, swapped in and out at every key, cost it more than the
+// copy it spares a pass that moves blocks on.)
 template <typename T>
 void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
                       std::vector<std::vector<T>>& spares) {
-  const auto best = largest_spare(spares, count);
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
+  }
+  if (best == spares.end()) best = largest_spare(spares, count);
   if (best == spares.end()) {
     list.reserve(need);
   } else {
