@@ -401,7 +401,6 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       }
     }
     fresh.push_back(take_checkpoint(cursor));
-    give_room(cursor, tail, true);
     // An unchanged paragraph the edit only moved up or down its page keeps
     // its old layout, moved; one that now breaks elsewhere is flowed again.
     // The stale block's old checkpoint was replaced by a new one, so its old
@@ -436,9 +435,12 @@ RelayoutResult relayout_incremental(LayoutContext& ctx, const velm_xmltree::XmlT
       }
     }
     ++flowed;
-    // A block flowed grows its page row by row: the page takes the largest
-    // spare first, whatever it holds.
-    give_room(cursor, tail, false);
+    // A block flowed places its rows onto the page: the page takes the
+    // largest released list first when it has less room. A block moved
+    // takes a spare only when its marks do not fit (`room_for`): given
+    // before every block, the page was copied into each larger list that
+    // came free as the pass released old pages, often twice a page.
+    give_room(cursor, tail);
     std::optional<OldPlacement> placement;
     if (old_usable) {
       placement =

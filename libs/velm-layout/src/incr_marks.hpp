@@ -126,20 +126,30 @@ void take_spare(std::vector<T>& list, std::vector<T>& spare, std::size_t placeho
   list.swap(spare);
 }
 
+// The largest of the spares, when it has room for `need` (none otherwise).
+// A list takes the largest: taking any copies the same marks, and with a
+// smaller one the page, filled on, outgrows it and is copied again into
+// the next (page lists differ by a few lines), often twice a page.
+template <typename T>
+auto largest_spare(std::vector<std::vector<T>>& spares, std::size_t need) {
+  auto best = spares.end();
+  for (auto it = spares.begin(); it != spares.end(); ++it) {
+    if (it->capacity() >= need && (best == spares.end() || it->capacity() > best->capacity())) best = it;
+  }
+  return best;
+}
+
 // A page the pass fills grows its lists by doubling, each step a new
 // block, and rows moved onto it fill most of a page at once: blocks that
 // large the allocator takes afresh from the system and gives back after
 // the pass, so every pass would touch new memory page by page. Before a
-// list grows past its room, the smallest released list with room for
+// list grows past its room, the largest released list with room for
 // `need` takes its elements instead (all but the first `placeholders`).
 template <typename T>
 void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>>& spares,
               std::size_t hint = 0, std::size_t placeholders = 0) {
   if (need <= list.capacity()) return;
-  auto best = spares.end();
-  for (auto it = spares.begin(); it != spares.end(); ++it) {
-    if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
-  }
+  const auto best = largest_spare(spares, need);
   if (best == spares.end()) {
     // A page the pass started takes about as many marks as the old page
     // they come from: room for those at once instead of block by block.
@@ -158,7 +168,10 @@ void room_for(std::vector<T>& list, std::size_t need, std::vector<std::vector<T>
 // a spare of that room, the largest that holds the placeholders serves:
 // a keystroke grows its page a glyph at a time, so the spare the last pass
 // left is a glyph short of `need`, and storage taken afresh instead would
-// be written over with zeros at every key.
+// be written over with zeros at every key. (The smallest with room, not
+// the largest: a keystroke's pass ends on the page it resumed, and the
+// largest list, swapped in and out at every key, cost it more than the
+// copy it spares a pass that moves blocks on.)
 template <typename T>
 void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
                       std::vector<std::vector<T>>& spares) {
@@ -166,11 +179,7 @@ void placeholders_for(std::vector<T>& list, std::size_t need, std::size_t count,
   for (auto it = spares.begin(); it != spares.end(); ++it) {
     if (it->capacity() >= need && (best == spares.end() || it->capacity() < best->capacity())) best = it;
   }
-  if (best == spares.end()) {
-    for (auto it = spares.begin(); it != spares.end(); ++it) {
-      if (it->capacity() >= count && (best == spares.end() || it->capacity() > best->capacity())) best = it;
-    }
-  }
+  if (best == spares.end()) best = largest_spare(spares, count);
   if (best == spares.end()) {
     list.reserve(need);
   } else {
@@ -201,19 +210,13 @@ void put_in_place(std::vector<T>& old, std::uint64_t start, std::uint64_t end, s
 
 // At a block's start: the page being filled takes the largest released
 // list when it has less room, so the rows a paragraph places never grow
-// it block by block. With `moved`, before a block that may be moved, whose
-// marks take a spare anyway when they outgrow the page (`room_for`): the
-// page's marks so far are copied only into a list a good deal larger, not
-// at each slightly larger list a released page leaves.
+// it block by block.
 template <typename T>
-void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t placeholders,
-               bool moved) {
+void give_room(std::vector<T>& list, std::vector<std::vector<T>>& spares, std::size_t placeholders) {
   if (spares.empty()) return;
   const auto largest =
       std::ranges::max_element(spares, {}, [](const std::vector<T>& s) { return s.capacity(); });
   if (largest->capacity() <= list.capacity()) return;
-  if (moved && list.size() > placeholders && largest->capacity() < list.capacity() + list.capacity() / 4)
-    return;
   room_for(list, largest->capacity(), spares, 0, placeholders);
 }
 

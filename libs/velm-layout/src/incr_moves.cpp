@@ -286,7 +286,7 @@ std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a
   cursor.prev_style = b.prev_style;
   if (!(a.list_counters == b.list_counters)) cursor.list_counters = b.list_counters;
   if (g.page == first_row_page && !(g.bottom - g.y < kNearBreakLines * rows.back().advance)) {
-    lines_kept.forget(cursor.para_no);
+    lines_kept.release(cursor.para_no);
   }
   return checkbox_lines;
 }

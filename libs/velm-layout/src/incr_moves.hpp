@@ -41,10 +41,10 @@ std::optional<DealtRows> dealt_rows(const PageCursor& cursor, const HfClaim& cla
 // Deals the rows onto the pages as paragraph flow deals rows it places
 // where they are dealt, and moves each row's old marks and line box there.
 // Returns the check-box lines it moved, counted only with
-// `count_checkboxes`. As flowing it would, drops the
-// paragraph's kept lines when it ends away from a page break: the rows it
-// is dealt from stay, and lines kept for every paragraph a break once
-// touched would only grow the memory held.
+// `count_checkboxes`. Releases the paragraph's kept lines when it ends away
+// from a page break (`LineCache::release`): the rows it is dealt from stay,
+// and lines kept for every paragraph a break once touched would only grow
+// the memory held.
 std::uint64_t deal_block(PageCursor& cursor, OldTail& tail, const BlockLayout& a, const BlockLayout& b,
                          const DealtRows& dealt, LineCache& lines_kept, bool count_checkboxes);
 

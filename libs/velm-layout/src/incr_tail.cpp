@@ -23,11 +23,11 @@ std::pair<std::uint64_t, std::uint64_t> placeholders_on(const OldTail& tail, std
   return {tail.head->glyphs, tail.head->rects};
 }
 
-void give_room(PageCursor& cursor, OldTail& tail, bool moved) {
+void give_room(PageCursor& cursor, OldTail& tail) {
   if (cursor.pages.empty()) return;
   const auto [glyphs, rects] = placeholders_on(tail, cursor.pages.size() - 1);
-  give_room(cursor.pages.back().glyphs, tail.spare->glyphs, glyphs, moved);
-  give_room(cursor.pages.back().rects, tail.spare->rects, rects, moved);
+  give_room(cursor.pages.back().glyphs, tail.spare->glyphs, glyphs);
+  give_room(cursor.pages.back().rects, tail.spare->rects, rects);
 }
 
 PageCursor resume_cursor(DocLayout& old, const BlockLayout& c, OldTail& tail) {

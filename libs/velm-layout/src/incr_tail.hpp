@@ -132,10 +132,9 @@ void keep_spare(OldTail& tail, LayoutPage& page);
 // of rectangles: the resumed page's before the checkpoint, until taken.
 std::pair<std::uint64_t, std::uint64_t> placeholders_on(const OldTail& tail, std::uint64_t page);
 
-// At a block's start: the cursor's page takes the largest spare lists
-// when it has less room; with `moved` (before a block that may be moved),
-// only when they have a good deal more or taking them copies nothing.
-void give_room(PageCursor& cursor, OldTail& tail, bool moved);
+// At a block's start: the cursor's page takes the largest spare lists when
+// it has less room.
+void give_room(PageCursor& cursor, OldTail& tail);
 
 // Moves the previous layout's page, marker and cell lists into a cursor
 // restored at `c`, the part past the checkpoint into `tail`, and its lines

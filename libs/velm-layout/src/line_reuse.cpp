@@ -76,21 +76,36 @@ std::optional<CachedLines> LineCache::take(std::uint64_t para) {
   if (para >= by_para.size() || !by_para[para]) return std::nullopt;
   std::optional<CachedLines> out = std::move(by_para[para]);
   by_para[para].reset();
+  --held;
   return out;
 }
 
 void LineCache::put(std::uint64_t para, CachedLines lines) {
   if (para >= kMostKeptParagraphs) return;
   if (para >= by_para.size()) by_para.resize(para + 1);
+  if (!by_para[para]) ++held;
   by_para[para] = std::move(lines);
 }
 
 void LineCache::forget(std::uint64_t para) {
-  if (para < by_para.size()) by_para[para].reset();
+  if (para >= by_para.size() || !by_para[para]) return;
+  by_para[para].reset();
+  --held;
+}
+
+void LineCache::release(std::uint64_t para) {
+  if (held > held_after_full) forget(para);
 }
 
 void LineCache::shift(std::uint64_t at, std::int64_t delta) {
   if (delta == 0 || at >= by_para.size()) return;
+  if (delta < 0) {
+    // The entries of the paragraphs taken out go with them.
+    const auto gone = std::min<std::uint64_t>(static_cast<std::uint64_t>(-delta), at);
+    for (std::uint64_t k = at - gone; k < at; ++k) {
+      if (by_para[k]) --held;
+    }
+  }
   const std::uint64_t gone = shift_para_keyed(by_para, at, delta);
   if (delta > 0) {
     for (std::uint64_t& key : kept_for_edit) {

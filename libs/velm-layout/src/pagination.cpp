@@ -108,6 +108,7 @@ bool paginate_more(PaginationPass& pass, LayoutContext& ctx, const velm_xmltree:
     checkpoints.resize(i);
     l = i;
   }
+  ctx.line_cache.full_layout_done();
   return true;
 }
 

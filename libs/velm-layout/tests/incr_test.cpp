@@ -548,6 +548,24 @@ TEST(IncrementalRelayout, AWordGrowingKeyByKeyEqualsAFullLayout) {
   }
 }
 
+// Two spare glyph lists of `first` and `second` marks (and rectangle lists
+// a tenth as long), every mark one no layout places.
+void seed_stale_spare_lists(SpareMarkLists& spare, std::size_t first, std::size_t second) {
+  PositionedGlyph glyph{};
+  glyph.glyph_id = 0xBAD;
+  glyph.x = -7;
+  glyph.y = -7;
+  FillRect rect{};
+  rect.x = -7;
+  rect.w = 3;
+  spare.glyphs.clear();
+  spare.rects.clear();
+  for (const std::size_t count : {first, second}) {
+    spare.glyphs.emplace_back(count, glyph);
+    spare.rects.emplace_back(count / 10, rect);
+  }
+}
+
 // Spare lists a pass may take for a page's room, each larger than any page
 // and full of marks no layout places: a pass that takes one keeps its
 // stale marks only where they stand for marks copied in later, so none may
@@ -560,19 +578,41 @@ TEST(IncrementalRelayout, StaleMarksInSpareListsNeverShow) {
       {"lines gained", [](std::string& text) { text.insert(0, std::string(400, 'v') + " "); }},
       {"a line lost", [](std::string& text) { text.erase(0, 92); }},
   };
-  const auto seed_spares = [](SpareMarkLists& spare) {
-    PositionedGlyph glyph{};
-    glyph.glyph_id = 0xBAD;
-    glyph.x = -7;
-    glyph.y = -7;
-    FillRect rect{};
-    rect.x = -7;
-    rect.w = 3;
-    spare.glyphs.assign(2, std::vector<PositionedGlyph>(20000, glyph));
-    spare.rects.assign(2, std::vector<FillRect>(2000, rect));
-  };
   for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
-    keys_relay_out_as_a_full_layout(block, keys, [&](LayoutContext& ctx) { seed_spares(ctx.spare_marks); });
+    keys_relay_out_as_a_full_layout(
+        block, keys, [](LayoutContext& ctx) { seed_stale_spare_lists(ctx.spare_marks, 20000, 20000); });
+  }
+}
+
+// Spare lists of differing room, stale marks in each: a page the pass
+// starts or resumes takes the largest, a page outgrowing a smaller one
+// takes the next, and blocks moved whole or dealt across a break append to
+// whichever the page holds. Whatever list each page ends in, no stale mark
+// shows and each layout equals a full one.
+TEST(IncrementalRelayout, SparesOfDifferingRoomLeaveNoStaleMarks) {
+  const TextKey keys[] = {
+      {"a line gained", [](std::string& text) { text.insert(text.size() / 2, std::string(90, 'w') + " "); }},
+      {"a letter", [](std::string& text) { text.insert(text.size() / 2, "x"); }},
+      {"lines gained", [](std::string& text) { text.insert(0, std::string(400, 'v') + " "); }},
+      {"a line lost", [](std::string& text) { text.erase(0, 92); }},
+  };
+  struct Rooms {
+    const char* name;
+    std::size_t small;  // marks the smaller spare holds (and has room for)
+    std::size_t large;
+  };
+  const Rooms rooms[] = {
+      {"both less than a page", 40, 300},
+      {"one less than a page, one more", 40, 20000},
+      {"a page and more", 900, 20000},
+  };
+  for (const Rooms& r : rooms) {
+    SCOPED_TRACE(r.name);
+    for (const std::size_t block : {std::size_t{2}, std::size_t{9}, std::size_t{14}}) {
+      keys_relay_out_as_a_full_layout(block, keys, [&r](LayoutContext& ctx) {
+        seed_stale_spare_lists(ctx.spare_marks, r.small, r.large);
+      });
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -671,6 +672,52 @@ TEST(LineReuse, KeptLinesFollowTheirParagraphsAndStayAwayFromFloats) {
   const ParagraphLines wider = paragraph_lines(cache, 0, ctx, p.line(), layout_test::frame_of(1000),
                                                std::nullopt, std::nullopt, anchors);
   EXPECT_EQ(wider.lines.rows, build_lines_from(ctx, p.line(), layout_test::frame_of(1000), anchors).rows);
+}
+
+// The cache counts the paragraphs it holds lines for through every way an
+// entry comes and goes, and a paragraph moved away from a page break has
+// its lines released only while the cache holds more than the last full
+// layout left: moving blocks never grows what is held, nor takes apart
+// what a full layout would hold.
+TEST(LineReuse, TheCacheCountsWhatItHoldsAndReleasesOnlyBeyondAFullLayout) {
+  LineCache cache;
+  const auto entries = [&cache] {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(cache.by_para, [](const auto& entry) { return entry.has_value(); }));
+  };
+  const struct {
+    const char* name;
+    void (*apply)(LineCache&);
+  } steps[] = {
+      {"four kept",
+       [](LineCache& c) {
+         for (const std::uint64_t k : {0u, 1u, 2u, 5u}) c.put(k, CachedLines{});
+       }},
+      {"one kept again", [](LineCache& c) { c.put(1, CachedLines{}); }},
+      {"one taken", [](LineCache& c) { EXPECT_TRUE(c.take(2).has_value()); }},
+      {"none to take", [](LineCache& c) { EXPECT_FALSE(c.take(7).has_value()); }},
+      {"one forgotten", [](LineCache& c) { c.forget(0); }},
+      {"none to forget", [](LineCache& c) { c.forget(9); }},
+      {"paragraphs added", [](LineCache& c) { c.shift(3, 2); }},  // 5 moves to 7
+      {"one more kept", [](LineCache& c) { c.put(4, CachedLines{}); }},
+      {"paragraphs removed with one", [](LineCache& c) { c.shift(6, -3); }},     // [3, 6) go, 7 to 4
+      {"more removed than stand before", [](LineCache& c) { c.shift(1, -5); }},  // [0, 1) go
+  };
+  for (const auto& step : steps) {
+    step.apply(cache);
+    EXPECT_EQ(cache.held, entries()) << step.name;
+  }
+  ASSERT_EQ(entries(), 2u);  // keys 0 and 3
+
+  cache.full_layout_done();
+  cache.release(0);
+  EXPECT_TRUE(cache.by_para[0].has_value()) << "released within what the full layout left";
+  cache.put(6, CachedLines{});
+  cache.release(0);
+  EXPECT_FALSE(cache.by_para[0].has_value()) << "kept beyond what the full layout left";
+  cache.release(3);
+  EXPECT_TRUE(cache.by_para[3].has_value()) << "back within the bound";
+  EXPECT_EQ(cache.held, entries());
 }
 
 // Which paragraphs' lines stay kept, over a run of layouts: a full layout

@@ -146,10 +146,24 @@ struct LineCache {
   std::vector<std::uint64_t> kept_for_edit;
   // For the next resumed building (`LineResume::storage`).
   BuildStorage storage;
+  // How many paragraphs' lines are held, and how many the last full layout
+  // left (those near a page break): see `release`.
+  std::size_t held = 0;
+  std::size_t held_after_full = 0;
 
   std::optional<CachedLines> take(std::uint64_t para);
   void put(std::uint64_t para, CachedLines lines);
   void forget(std::uint64_t para);
+  // Forgets the lines of a paragraph moved away from a page break without
+  // being flowed, only while more are held than the last full layout left.
+  // Moving adds no lines, so the memory held stays within what a full
+  // layout holds, and the lines of paragraphs laid out long ago are not
+  // taken apart (cold in memory, they cost a moved block more than its
+  // move) at every pass that moves them.
+  void release(std::uint64_t para);
+  // Marks the end of a full layout: what it left is the bound `release`
+  // keeps to.
+  void full_layout_done() { held_after_full = held; }
   // Keys from `at` on move by `delta`: the paragraphs an edit added (or,
   // below 0, removed) before them.
   void shift(std::uint64_t at, std::int64_t delta);
