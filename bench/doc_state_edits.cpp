@@ -7,7 +7,10 @@
 // Goal: ours under a quarter of the peer's time. The CPU times of both (the
 // peer's from its own clock) are printed beside the wall times. The two take
 // turns five times; the medians are reported, and the largest ratio of a
-// run to the peer's run beside it.
+// run to the peer's run beside it. Both run on the one CPU the benchmark
+// started on: on a virtual machine one virtual CPU can run half as fast as
+// another for minutes, and a ratio of two programs on two of them measures
+// the host, not the programs.
 // With the argument 1 each relayout goes only as far as the window would ask
 // (the caret's page and the two after), and whatever it left is laid out
 // before the save, inside our time.
@@ -34,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -288,7 +292,35 @@ double median_of(std::vector<double> values) {
 // preemption on a loaded machine.
 constexpr int kRuns = 5;
 
+// Keeps this thread, and the peers it starts (a child takes the mask of the
+// thread that forks it), on the CPU it runs on now, until destroyed. Left
+// as it was when the CPU or the mask cannot be read.
+class OnThisCpu {
+ public:
+  OnThisCpu() {
+    const int cpu = sched_getcpu();
+    if (cpu < 0 || sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OnThisCpu() {
+    if (pinned_) static_cast<void>(sched_setaffinity(0, sizeof before_, &before_));
+  }
+  OnThisCpu(const OnThisCpu&) = delete;
+  OnThisCpu& operator=(const OnThisCpu&) = delete;
+
+ private:
+  cpu_set_t before_{};
+  bool pinned_ = false;
+};
+
 void BM_EditsVsPythonDocx(benchmark::State& state) {
+  // The document is written before the CPU is chosen: python-docx making it
+  // is not timed.
+  static_cast<void>(document_path());
+  const OnThisCpu one_cpu;
   for (auto _ : state) {
     std::vector<OurRun> ours;
     std::vector<double> peer_wall, peer_cpu;
