@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <span>
@@ -160,11 +159,10 @@ std::expected<BuiltDocx, SaveFailure> build_docx(const velm_doc::Doc& doc,
   if (stored_deflated(package, main_part)) {
     velm_opc::DeflateStream stream(velm_opc::kDefaultLevel);
     // The new text is most likely about the old one's size, a little more
-    // for what the edits added.
+    // for what the edits added (`expect` reserves no more than it gathers).
     if (const auto index = velm_opc::find_entry(package, main_part)) {
       const std::uint64_t old_size = package.entries[*index].uncompressed_size;
-      stream.expect(static_cast<std::size_t>(
-          std::min<std::uint64_t>(old_size + old_size / 8, velm_opc::kWholeDeflateLimit)));
+      stream.expect(static_cast<std::size_t>(old_size + old_size / 8));
     }
     velm_doc::doc_to_xml(doc, [&stream](std::string_view piece) { stream.append(piece); });
     built.main = StreamedPart{std::string(main_part), stream.finish()};

@@ -97,7 +97,7 @@ std::int32_t page_length_i32(float twips) {
 
 bool line_has_checkbox(const LineBox& line) {
 #ifndef NDEBUG
-  // Lines get their runs through `LineBox::add_run`, which notes check boxes.
+  // Row placement and `LineBox::add_run` note check boxes as they write runs.
   if (static_cast<bool>(line.holds_checkbox) != std::ranges::any_of(line.runs, [](const RunBox& run) {
         return run.checkbox != CheckBoxState::NotACheckBox;
       })) {
