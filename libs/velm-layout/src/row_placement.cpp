@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <limits>
+#include <span>
 
 #include "layout_grid.hpp"
 #include "velm_base/number.hpp"
@@ -176,13 +178,112 @@ RowGeometry capital_row_geometry(velm_style::DropCap drop_cap, const LineRow& ro
   return geometry;
 }
 
+namespace {
+
+// What one walk over a row's pieces finds: the sizes its lists grow by, and
+// whether any placed piece asks for the rarer work (a highlight, an
+// underline or strike, a check box or picture). Most rows ask for none,
+// and their pieces then skip every test for it.
+struct RowTally {
+  std::size_t glyphs = 0;  // of the placed pieces
+  std::size_t text = 0;    // bytes of every piece's text
+  bool highlight = false;
+  bool rare = false;  // underline, strike or an object
+};
+
+RowTally tally_row(std::span<const RowPiece> pieces, std::size_t placed) {
+  RowTally tally;
+  for (std::size_t i = 0; i < placed; ++i) {
+    const RowPiece& piece = pieces[i];
+    tally.glyphs += piece.glyphs.size();
+    tally.text += piece.text.size();
+    tally.highlight |= piece.highlight.has_value();
+    tally.rare |= piece.underline || piece.strike || piece.object.index() != 0;
+  }
+  for (std::size_t i = placed; i < pieces.size(); ++i) tally.text += pieces[i].text.size();
+  return tally;
+}
+
+// The row's line box being written: its runs and text, sized once for the
+// whole row, each piece's written in place.
+struct LineWriter {
+  RunBox* run_at = nullptr;
+  char* text_at = nullptr;
+  const char* text_begin = nullptr;
+  bool holds_checkbox = false;
+
+  void write(const RowPiece& piece, float x, float width) {
+    RunBox& run = *run_at++;
+    fill_run_box(run, piece, x, width, static_cast<std::uint32_t>(text_at - text_begin));
+    holds_checkbox |= run.checkbox != CheckBoxState::NotACheckBox;
+    if (const std::size_t size = piece.text.size(); size != 0) {
+      std::memcpy(text_at, piece.text.data(), size);
+      text_at += size;
+    }
+  }
+};
+
+// Places the row's pieces before `placed`: their glyphs from `glyph_at` on,
+// their runs through `writer` when it is set, and (with `kRare`) their
+// underlines, strikes, check boxes and pictures. Returns the pen x after
+// them.
+template <bool kRare>
+float place_pieces(std::span<const RowPiece> pieces, std::size_t placed, float x, float stretch,
+                   float baseline, const DecorationRow& deco_row, std::optional<GridLift>& lift,
+                   PositionedGlyph* glyph_at, LayoutPage& page, LineWriter* writer) {
+  const bool stretched = stretch != 1.0f;
+  DecorationSpan underline;
+  DecorationSpan strike;
+  // A row's pieces mostly share one look: it is looked up again only when
+  // the face, size or colour changes from the piece before.
+  GlyphLook look{};
+  const RowPiece* look_of = nullptr;
+  for (std::size_t i = 0; i < placed; ++i) {
+    const RowPiece& piece = pieces[i];
+    const float w = stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+    float y = baseline - static_cast<float>(piece.baseline_shift);
+    if (lift) y = (*lift)(y);
+    if (look_of == nullptr || piece.font_key != look_of->font_key ||
+        piece.render_size != look_of->render_size || piece.color != look_of->color) {
+      look = GlyphLook(piece.font_key, piece.render_size, piece.color);
+      look_of = &piece;
+    }
+    for (const PieceGlyph& glyph : piece.glyphs)
+      *glyph_at++ = PositionedGlyph{look, glyph.glyph_id, x + glyph.x, y};
+    if constexpr (kRare) {
+      if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
+      if (const RowImage* image = piece.image()) {
+        page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
+                                          piece.inline_height, 0});
+      }
+      // Undecorated pieces while no span is open change nothing.
+      if (piece.underline || underline.kind != DecorationKind::NoDecoration) {
+        extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
+      }
+      if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
+        extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
+      }
+    }
+    if (writer != nullptr) writer->write(piece, x, w);
+    x += w;
+  }
+  if constexpr (kRare) {
+    close_decoration(underline, deco_row, page);
+    close_decoration(strike, deco_row, page);
+  }
+  return x;
+}
+
+}  // namespace
+
 void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
                const LineRecordTarget& record, const RowGeometry& geometry) {
+  const std::span<const RowPiece> pieces = row.pieces;
   const float free = geometry.width - row.content_width;
   const float slack = std::max(free, 0.0f);
   std::size_t placed = 0;
-  for (std::size_t i = row.pieces.size(); i-- > 0;) {
-    if (!row.pieces[i].is_space) {
+  for (std::size_t i = pieces.size(); i-- > 0;) {
+    if (!pieces[i].is_space) {
       placed = i + 1;
       break;
     }
@@ -197,38 +298,36 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     if (!(row.last_row && free >= 0)) {
       float spaces = 0;
       for (std::size_t i = 0; i < placed; ++i) {
-        if (row.pieces[i].is_space && !is_tab(row.pieces[i])) spaces += row.pieces[i].width;
+        if (pieces[i].is_space && !is_tab(pieces[i])) spaces += pieces[i].width;
       }
       if (spaces > 0) stretch = free / spaces + 1.0f;
     }
   }
-  // Unstretched, every piece takes its own width: the space and tab tests
-  // are made only when spaces stretch.
-  const bool stretched = stretch != 1.0f;
-  auto effective = [&](const RowPiece& piece) {
-    return stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
-  };
   const float start_x = x;
   const float baseline = geometry.top + row.ascent;
   const DecorationRow deco_row{geometry.top, baseline, row.natural_height};
+  const RowTally tally = tally_row(pieces, placed);
 
-  DecorationSpan highlight;
-  float hx = x;
-  std::size_t glyph_count = 0;
-  for (std::size_t i = 0; i < placed; ++i) {
-    const RowPiece& piece = row.pieces[i];
-    const float w = effective(piece);
-    // A piece without highlight while none is open changes nothing.
-    if (piece.highlight || highlight.kind != DecorationKind::NoDecoration) {
-      extend_decoration(highlight, DecorationKind::Highlight, piece, deco_row, page, hx, w);
+  if (tally.highlight) {
+    // Highlights go under everything else the row draws.
+    const bool stretched = stretch != 1.0f;
+    DecorationSpan highlight;
+    float hx = x;
+    for (std::size_t i = 0; i < placed; ++i) {
+      const RowPiece& piece = pieces[i];
+      const float w = stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+      // A piece without highlight while none is open changes nothing.
+      if (piece.highlight || highlight.kind != DecorationKind::NoDecoration) {
+        extend_decoration(highlight, DecorationKind::Highlight, piece, deco_row, page, hx, w);
+      }
+      hx += w;
     }
-    hx += w;
-    glyph_count += piece.glyphs.size();
+    close_decoration(highlight, deco_row, page);
   }
-  close_decoration(highlight, deco_row, page);
 
   // One run per piece, made room for at once, as is their text.
   LineBox line;
+  LineWriter writer;
   if (record.lines != nullptr) {
     if (record.storage != nullptr && !record.storage->empty()) {
       LineBox& spare = record.storage->back();
@@ -239,69 +338,31 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
       record.storage->pop_back();
     }
     // Sized at once: each piece's run and text are written in place.
-    line.runs.resize(row.pieces.size());
-    std::size_t text_size = 0;
-    for (const RowPiece& piece : row.pieces) text_size += piece.text.size();
-    line.text.resize(text_size);
+    line.runs.resize(pieces.size());
+    line.text.resize(tally.text);
+    writer = LineWriter{line.runs.data(), line.text.data(), line.text.data()};
   }
-  RunBox* run_at = line.runs.data();
-  char* text_at = line.text.data();
-  const auto record_run = [&](const RowPiece& piece, float run_x, float run_w) {
-    RunBox& run = *run_at++;
-    fill_run_box(run, piece, run_x, run_w, static_cast<std::uint32_t>(text_at - line.text.data()));
-    if (run.checkbox != CheckBoxState::NotACheckBox) line.holds_checkbox = true;
-    if (!piece.text.empty()) text_at = std::copy_n(piece.text.data(), piece.text.size(), text_at);
-  };
-  DecorationSpan underline;
-  DecorationSpan strike;
+  LineWriter* const writing = record.lines != nullptr ? &writer : nullptr;
   std::optional<GridLift> lift;
   if (geometry.glyphs_to) lift.emplace(*geometry.glyphs_to);
-  room_for_glyphs(page.glyphs, glyph_count);
+  room_for_glyphs(page.glyphs, tally.glyphs);
   // The row's glyphs are written in place, piece by piece: growing the list
   // once costs less than a range insert per piece (a word has a few glyphs).
   const std::size_t glyphs_from = page.glyphs.size();
-  page.glyphs.resize(glyphs_from + glyph_count);
-  PositionedGlyph* glyph_at = page.glyphs.data() + glyphs_from;
-  // A row's pieces mostly share one look: it is looked up again only when
-  // the face, size or colour changes from the piece before.
-  GlyphLook look{};
-  const RowPiece* look_of = nullptr;
-  for (std::size_t i = 0; i < placed; ++i) {
-    const RowPiece& piece = row.pieces[i];
-    const float w = effective(piece);
-    float y = baseline - static_cast<float>(piece.baseline_shift);
-    if (lift) y = (*lift)(y);
-    if (look_of == nullptr || piece.font_key != look_of->font_key ||
-        piece.render_size != look_of->render_size || piece.color != look_of->color) {
-      look = GlyphLook(piece.font_key, piece.render_size, piece.color);
-      look_of = &piece;
-    }
-    for (const PieceGlyph& glyph : piece.glyphs)
-      *glyph_at++ = PositionedGlyph{look, glyph.glyph_id, x + glyph.x, y};
-    if (piece.check_box() != nullptr) draw_check_box(page, piece, x, w, baseline);
-    if (const RowImage* image = piece.image()) {
-      page.images.push_back(PlacedImage{image->drawing_id, x, baseline - piece.inline_height, piece.width,
-                                        piece.inline_height, 0});
-    }
-    // Undecorated pieces while no span is open change nothing.
-    if (piece.underline || underline.kind != DecorationKind::NoDecoration) {
-      extend_decoration(underline, DecorationKind::Underline, piece, deco_row, page, x, w);
-    }
-    if (piece.strike || strike.kind != DecorationKind::NoDecoration) {
-      extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
-    }
-    if (record.lines != nullptr) record_run(piece, x, w);
-    x += w;
-  }
-  close_decoration(underline, deco_row, page);
-  close_decoration(strike, deco_row, page);
+  page.glyphs.resize(glyphs_from + tally.glyphs);
+  PositionedGlyph* const glyph_at = page.glyphs.data() + glyphs_from;
+  x = tally.rare
+          ? place_pieces<true>(pieces, placed, x, stretch, baseline, deco_row, lift, glyph_at, page, writing)
+          : place_pieces<false>(pieces, placed, x, stretch, baseline, deco_row, lift, glyph_at, page,
+                                writing);
 
   if (record.lines == nullptr) return;
-  for (std::size_t i = placed; i < row.pieces.size(); ++i) {
-    const RowPiece& piece = row.pieces[i];
-    record_run(piece, x, piece.width);
+  for (std::size_t i = placed; i < pieces.size(); ++i) {
+    const RowPiece& piece = pieces[i];
+    writer.write(piece, x, piece.width);
     x += piece.width;
   }
+  if (writer.holds_checkbox) line.holds_checkbox = true;
   line.para_key = record.para_key;
   line.page = record.page;
   line.x0 = geometry.box_x0;

@@ -488,3 +488,76 @@ TEST(PlaceRow, GlyphsSentToATopEqualThoseMovedThereAfterPlacing) {
 }
 
 }  // namespace
+
+// A row's decorations, check boxes and pictures are drawn wherever among
+// its placed pieces they stand, after plain ones too, and never for the
+// trailing spaces, whose run boxes alone are made.
+TEST(PlaceRow, RareWorkIsDoneWhereverItsPieceStands) {
+  const auto picture = [] {
+    RowPiece p;
+    p.object = RowImage{5, 300, 200};
+    p.width = 300;
+    p.inline_height = 200;
+    return p;
+  };
+  const auto check_box = [] {
+    RowPiece p = word(200, "\u2612");
+    p.object = RowCheckBox{4, false};
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::vector<RowPiece> pieces;
+    std::size_t touched;  // the piece given the look (below), if any
+    void (*look)(RowPiece&);
+    std::vector<float> rect_xs;
+    std::vector<float> image_xs;
+  };
+  const auto underline = [](RowPiece& p) { p.underline = true; };
+  const auto strike = [](RowPiece& p) { p.strike = true; };
+  const auto highlight = [](RowPiece& p) { p.highlight = 0x00FF00; };
+  const auto none = [](RowPiece&) {};
+  const std::vector<Case> cases = {
+      {"an underlined last word", {word(400), space(100), word(300)}, 2, underline, {1500}, {}},
+      {"a struck word after plain ones",
+       {word(400), space(100), word(300), space(100)},
+       2,
+       strike,
+       {1500},
+       {}},
+      {"a highlighted last word", {word(400), space(100), word(300)}, 2, highlight, {1500}, {}},
+      {"an underlined trailing space", {word(400), space(100), word(300), space(100)}, 3, underline, {}, {}},
+      {"a highlighted trailing space", {word(400), space(100), word(300), space(100)}, 3, highlight, {}, {}},
+      {"a picture after words", {word(400), space(100), picture()}, 0, none, {}, {1500}},
+      {"a check box after words",
+       {word(400), space(100), check_box()},
+       0,
+       none,
+       {1500, 1500, 1500, 1700 - 200.0f / 12},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineRow row = row_of(c.pieces);
+    c.look(row.pieces[c.touched]);
+    const Placed placed = place(row, "left", 3000);
+    std::vector<float> rect_xs;
+    for (const FillRect& rect : placed.page.rects) rect_xs.push_back(rect.x);
+    std::vector<float> image_xs;
+    for (const PlacedImage& image : placed.page.images) image_xs.push_back(image.x);
+    EXPECT_EQ(rect_xs, c.rect_xs);
+    EXPECT_EQ(image_xs, c.image_xs);
+    // Every piece has its run and its text, and the placed ones their glyphs.
+    const LineBox& line = placed.lines.at(0);
+    ASSERT_EQ(line.runs.size(), row.pieces.size());
+    std::size_t glyphs = 0;
+    std::size_t trailing = 0;  // glyphs of the spaces after the last word
+    for (std::size_t i = 0; i < row.pieces.size(); ++i) {
+      EXPECT_EQ(line.text_of(line.runs[i]), row.pieces[i].text) << i;
+      glyphs += row.pieces[i].glyphs.size();
+      trailing = row.pieces[i].is_space ? trailing + row.pieces[i].glyphs.size() : 0;
+    }
+    glyphs -= trailing;
+    EXPECT_EQ(placed.page.glyphs.size(), glyphs);
+  }
+}
