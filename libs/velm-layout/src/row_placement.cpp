@@ -71,9 +71,11 @@ void draw_check_box(LayoutPage& page, const RowPiece& piece, float x, float w, f
 // Fills `run` (default-made) for `piece` at `x`, `width` wide, its text
 // at `text_from` of the line's text. The line's runs and text are sized
 // once for the whole row, so each piece writes its run in place instead of
-// growing two lists.
+// growing two lists. Without `kObjects`, the piece is known to be no check
+// box.
+template <bool kObjects>
 void fill_run_box(RunBox& run, const RowPiece& piece, float x, float width, std::uint32_t text_from) {
-  if (const RowCheckBox* check_box = piece.check_box()) {
+  if (const RowCheckBox* check_box = kObjects ? piece.check_box() : nullptr) {
     // Check boxes are numbered in document order, far below 2^32.
     run.checkbox_id = static_cast<std::uint32_t>(check_box->ordinal);
     run.checkbox = check_box->checked ? CheckBoxState::Ticked : CheckBoxState::Unticked;
@@ -212,10 +214,12 @@ struct LineWriter {
   const char* text_begin = nullptr;
   bool holds_checkbox = false;
 
+  // Without `kObjects`, the piece is known to be no check box.
+  template <bool kObjects>
   void write(const RowPiece& piece, float x, float width) {
     RunBox& run = *run_at++;
-    fill_run_box(run, piece, x, width, static_cast<std::uint32_t>(text_at - text_begin));
-    holds_checkbox |= run.checkbox != CheckBoxState::NotACheckBox;
+    fill_run_box<kObjects>(run, piece, x, width, static_cast<std::uint32_t>(text_at - text_begin));
+    if constexpr (kObjects) holds_checkbox |= run.checkbox != CheckBoxState::NotACheckBox;
     if (const std::size_t size = piece.text.size(); size != 0) {
       std::memcpy(text_at, piece.text.data(), size);
       text_at += size;
@@ -264,7 +268,7 @@ float place_pieces(std::span<const RowPiece> pieces, std::size_t placed, float x
         extend_decoration(strike, DecorationKind::Strike, piece, deco_row, page, x, w);
       }
     }
-    if (writer != nullptr) writer->write(piece, x, w);
+    if (writer != nullptr) writer->write<kRare>(piece, x, w);
     x += w;
   }
   if constexpr (kRare) {
@@ -359,7 +363,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
   if (record.lines == nullptr) return;
   for (std::size_t i = placed; i < pieces.size(); ++i) {
     const RowPiece& piece = pieces[i];
-    writer.write(piece, x, piece.width);
+    writer.write<true>(piece, x, piece.width);
     x += piece.width;
   }
   if (writer.holds_checkbox) line.holds_checkbox = true;
