@@ -27,6 +27,21 @@ RowPiece space(float width) {
   return piece;
 }
 
+// An unticked check box, and an inline picture 300 wide.
+RowPiece unticked_box() {
+  RowPiece piece = word(200, "\u2612");
+  piece.object = RowCheckBox{4, false};
+  return piece;
+}
+
+RowPiece picture_piece() {
+  RowPiece piece;
+  piece.object = RowImage{5, 300, 200};
+  piece.width = 300;
+  piece.inline_height = 200;
+  return piece;
+}
+
 RowPiece tab(float width) {
   RowPiece piece;
   piece.text = "\t";
@@ -200,11 +215,7 @@ TEST(PlaceRow, RunBoxesCarryTheirPiecesFields) {
 // the box stands (trailing pieces get run boxes too), and a line box taken
 // from the spare storage does not keep an earlier line's note.
 TEST(PlaceRow, LinesNoteWhetherTheyHoldACheckBox) {
-  const auto check_box = [] {
-    RowPiece p = word(200, "\u2612");
-    p.object = RowCheckBox{4, false};
-    return p;
-  };
+  const auto check_box = unticked_box;
   struct Case {
     const char* name;
     std::vector<RowPiece> pieces;
@@ -254,10 +265,7 @@ TEST(PlaceRow, LinesNoteWhetherTheyHoldACheckBox) {
 // same whether its storage is new or a longer earlier line's: pieces
 // without text or glyphs (a picture) and trailing ones take their places.
 TEST(PlaceRow, ARowPlacedAfterOthersInSpareStorageIsTheSame) {
-  RowPiece picture;
-  picture.object = RowImage{5, 300, 200};
-  picture.width = 300;
-  picture.inline_height = 200;
+  const RowPiece picture = picture_piece();
   const std::vector<std::vector<RowPiece>> rows = {
       {word(400, "alpha"), space(100), picture, word(300, "be"), tab(50), space(20)},
       {word(400, "x")},
@@ -493,18 +501,6 @@ TEST(PlaceRow, GlyphsSentToATopEqualThoseMovedThereAfterPlacing) {
 // its placed pieces they stand, after plain ones too, and never for the
 // trailing spaces, whose run boxes alone are made.
 TEST(PlaceRow, RareWorkIsDoneWhereverItsPieceStands) {
-  const auto picture = [] {
-    RowPiece p;
-    p.object = RowImage{5, 300, 200};
-    p.width = 300;
-    p.inline_height = 200;
-    return p;
-  };
-  const auto check_box = [] {
-    RowPiece p = word(200, "\u2612");
-    p.object = RowCheckBox{4, false};
-    return p;
-  };
   struct Case {
     const char* name;
     std::vector<RowPiece> pieces;
@@ -528,9 +524,9 @@ TEST(PlaceRow, RareWorkIsDoneWhereverItsPieceStands) {
       {"a highlighted last word", {word(400), space(100), word(300)}, 2, highlight, {1500}, {}},
       {"an underlined trailing space", {word(400), space(100), word(300), space(100)}, 3, underline, {}, {}},
       {"a highlighted trailing space", {word(400), space(100), word(300), space(100)}, 3, highlight, {}, {}},
-      {"a picture after words", {word(400), space(100), picture()}, 0, none, {}, {1500}},
+      {"a picture after words", {word(400), space(100), picture_piece()}, 0, none, {}, {1500}},
       {"a check box after words",
-       {word(400), space(100), check_box()},
+       {word(400), space(100), unticked_box()},
        0,
        none,
        {1500, 1500, 1500, 1700 - 200.0f / 12},
