@@ -100,9 +100,13 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
     m.advances = advances;
     m.glyph_pen = placing.pen;
   }
-  const float shaped_width = upem == 0 ? 0.0f : m.shaped->exact_width;
-  m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
+  m.width = measured_width_of(m, upem);
   return m;
+}
+
+float measured_width_of(const MeasuredText& m, std::uint16_t units_per_em) {
+  const float shaped_width = units_per_em == 0 ? 0.0f : m.shaped->exact_width;
+  return shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
 }
 
 PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin) {
@@ -313,13 +317,14 @@ void Builder::join_old_rows() {
 }
 
 ResolvedFace Builder::resolve_text_face(const RunProps& props) {
+  // The items of one run share their formatting, so the same request
+  // mostly comes again by the same address.
+  if (last_request == &props) return last_resolved;
   const bool same = last_request != nullptr && last_request->family == props.family &&
                     last_request->bold == props.bold && last_request->italic == props.italic &&
                     last_request->script == props.script;
-  if (!same) {
-    last_resolved = resolve_face(ctx.fonts, props);
-    last_request = &props;
-  }
+  if (!same) last_resolved = resolve_face(ctx.fonts, props);
+  last_request = &props;
   return last_resolved;
 }
 
@@ -471,7 +476,37 @@ void Builder::text_item(const InlineText& item) {
     measured_text_item(item, taken_over);
     return;
   }
+  if (placed_word_item(item)) return;
   measure_item(item, [&](MeasuredText& m) { measured_text_item(item, m); });
+}
+
+bool Builder::placed_word_item(const InlineText& item) {
+  // Most items of a paragraph built again are words and spaces placed in
+  // this look before: what `measure_text` gives for them is the kept
+  // placing, which is filled in here without making a measure afresh.
+  if (item.text.size() > kShapeCacheMaxText) return false;
+  const RunProps& props = *item.props;
+  const ResolvedFace resolved = resolve_text_face(props);
+  if (resolved.face == nullptr) return false;
+  MeasuredText& m = placed_word;
+  m.scale = run_scale(props);
+  m.spacing = static_cast<float>(props.char_spacing);
+  const PlacedShortText placed = placed_short_text(ctx.fonts.shaped_texts, *resolved.face, resolved.key,
+                                                   item.text, props.render_size, m.scale, m.spacing);
+  // A glyph the face lacks sends the word to another face: the general
+  // way handles it.
+  if (placed.placement == nullptr || placed.placement->missing) return false;
+  m.face = resolved.face;
+  m.font_key = resolved.key;
+  m.shaped = placed.run;
+  m.placed_glyphs = placed.placement->glyphs;
+  m.advances = placed.placement->advances;
+  m.glyph_pen = placed.placement->pen;
+  m.ordered = placed.placement->ordered;
+  m.characters = placed.characters;
+  m.width = measured_width_of(m, resolved.face->units_per_em());
+  measured_text_item(item, m);
+  return true;
 }
 
 void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {
