@@ -68,12 +68,7 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   if (placed.placement != nullptr) {
     // A word met again in the same look lies as it did: its placing is
     // kept with its shaping.
-    m.shaped = placed.run;
-    m.placed_glyphs = placed.placement->glyphs;
-    m.advances = placed.placement->advances;
-    m.glyph_pen = placed.placement->pen;
-    m.missing = placed.placement->missing;
-    m.ordered = placed.placement->ordered;
+    take_placing(m, placed);
   } else if (kept != nullptr) {
     // A long word is placed once and kept: an edit places only the glyphs
     // from the first one it changed.
@@ -102,6 +97,15 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   }
   m.width = measured_width_of(m, upem);
   return m;
+}
+
+void take_placing(MeasuredText& m, const PlacedShortText& placed) {
+  m.shaped = placed.run;
+  m.placed_glyphs = placed.placement->glyphs;
+  m.advances = placed.placement->advances;
+  m.glyph_pen = placed.placement->pen;
+  m.missing = placed.placement->missing;
+  m.ordered = placed.placement->ordered;
 }
 
 float measured_width_of(const MeasuredText& m, std::uint16_t units_per_em) {
@@ -498,11 +502,7 @@ bool Builder::placed_word_item(const InlineText& item) {
   if (placed.placement == nullptr || placed.placement->missing) return false;
   m.face = resolved.face;
   m.font_key = resolved.key;
-  m.shaped = placed.run;
-  m.placed_glyphs = placed.placement->glyphs;
-  m.advances = placed.placement->advances;
-  m.glyph_pen = placed.placement->pen;
-  m.ordered = placed.placement->ordered;
+  take_placing(m, placed);
   m.characters = placed.characters;
   m.width = measured_width_of(m, resolved.face->units_per_em());
   measured_text_item(item, m);

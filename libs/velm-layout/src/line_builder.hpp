@@ -52,6 +52,9 @@ struct MeasuredText {
   RowPiece* earlier_piece = nullptr;
 };
 
+// A short text's kept placing as its measure's glyphs.
+void take_placing(MeasuredText& m, const PlacedShortText& placed);
+
 // The width of a measured text from its shaping, characters, scale and
 // spacing.
 float measured_width_of(const MeasuredText& m, std::uint16_t units_per_em);
