@@ -12,7 +12,6 @@
 #include "line_builder.hpp"
 #include "overloaded.hpp"
 #include "row_metrics.hpp"
-#include "velm_base/same_bytes.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_layout {
@@ -36,6 +35,15 @@ constexpr std::size_t kFreshRowPieces = 48;
 // Its rows, guessed from its items (words and the spaces between them) at
 // fewer than a full row holds, so that they are seldom moved by growing.
 constexpr std::size_t kItemsPerRow = 16;
+
+// Whether a text piece of the earlier building that begins where item
+// `text` of the edit's unchanged tail began holds the whole item. The tail
+// items are the earlier ones, moved on; the earlier item that began there
+// is the only one holding that character, and a piece of it holds it from
+// its start, whole or cut short: the length tells which.
+bool whole_item_piece(const RowPiece& piece, const InlineText& text) {
+  return piece.text.size() == text.text.size();
+}
 
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
@@ -381,8 +389,7 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
       // A row's first word may have been cut, or placed whole by the cut,
       // at a width of its pieces; a later one was placed as measured.
       if ((piece.is_space || word_before) && piece.is_space == item.space && !piece.font_key.empty() &&
-          std::holds_alternative<std::monostate>(piece.object) &&
-          velm_base::same_bytes(piece.text, item.text)) {
+          std::holds_alternative<std::monostate>(piece.object) && whole_item_piece(piece, item)) {
         ++piece_at;
         earlier_row_taken = true;
         found = &piece;
@@ -423,8 +430,7 @@ void Builder::take_over_words(std::span<const InlineItem> items) {
     if (static_cast<std::int64_t>(piece.first_char) != static_cast<std::int64_t>(text->position) - shift)
       break;
     if (!(piece.is_space || has_word) || piece.is_space != text->space || piece.font_key.empty() ||
-        !std::holds_alternative<std::monostate>(piece.object) ||
-        !velm_base::same_bytes(piece.text, text->text)) {
+        !std::holds_alternative<std::monostate>(piece.object) || !whole_item_piece(piece, *text)) {
       break;
     }
     const float w = piece.width;

@@ -824,6 +824,31 @@ TEST(BuildLines, WordsAfterAnEditArePlacedAsAFreshBuildingPlacesThem) {
     after[edit.run].text.replace(edit.at, edit.count, edit.with);
     check(base, after);
   }
+  // The long word first on the narrow first row, cut there: its first
+  // piece begins where the word does, and is not the word.
+  std::vector<LookedRun> cut_first = base;
+  cut_first[0].text.erase(0, 6);
+  {
+    const auto rows =
+        build_lines_from(ctx, LineParagraph{items_of_runs(cut_first), layout_test::line_props()}, frame,
+                         anchors)
+            .rows;
+    ASSERT_GT(rows.size(), 4u);
+    ASSERT_EQ(rows[0].pieces.size(), 1u);
+    ASSERT_LT(rows[0].pieces[0].text.size(), std::string_view("Supercalifragilistic").size());
+  }
+  const std::vector<Edit> before_cut = {
+      {"a word typed before the cut word", 0, 0, 0, "Ab "},
+      {"a letter typed after the cut word", 0, 24, 0, "q"},
+      {"a space typed before the cut word", 0, 0, 0, " "},
+  };
+  for (const Edit& edit : before_cut) {
+    SCOPED_TRACE(edit.name);
+    std::vector<LookedRun> after = cut_first;
+    after[edit.run].text.replace(edit.at, edit.count, edit.with);
+    check(cut_first, after);
+    check(after, cut_first);
+  }
   // Key by key at the paragraph's start: the words after it move along the
   // rows, a few at each key.
   std::vector<LookedRun> now = base;
