@@ -12,7 +12,6 @@
 #include "line_builder.hpp"
 #include "overloaded.hpp"
 #include "row_metrics.hpp"
-#include "velm_base/same_bytes.hpp"
 #include "velm_base/utf8.hpp"
 
 namespace velm_layout {
@@ -36,6 +35,15 @@ constexpr std::size_t kFreshRowPieces = 48;
 // Its rows, guessed from its items (words and the spaces between them) at
 // fewer than a full row holds, so that they are seldom moved by growing.
 constexpr std::size_t kItemsPerRow = 16;
+
+// Whether a text piece of the earlier building that begins where item
+// `text` of the edit's unchanged tail began holds the whole item. The tail
+// items are the earlier ones, moved on; the earlier item that began there
+// is the only one holding that character, and a piece of it holds it from
+// its start, whole or cut short: the length tells which.
+bool whole_item_piece(const RowPiece& piece, const InlineText& text) {
+  return piece.text.size() == text.text.size();
+}
 
 // A band step from a line rule: not-a-number, negative and infinite
 // heights do not move the band (a row is still placed).
@@ -68,12 +76,7 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
   if (placed.placement != nullptr) {
     // A word met again in the same look lies as it did: its placing is
     // kept with its shaping.
-    m.shaped = placed.run;
-    m.placed_glyphs = placed.placement->glyphs;
-    m.advances = placed.placement->advances;
-    m.glyph_pen = placed.placement->pen;
-    m.missing = placed.placement->missing;
-    m.ordered = placed.placement->ordered;
+    take_placing(m, placed);
   } else if (kept != nullptr) {
     // A long word is placed once and kept: an edit places only the glyphs
     // from the first one it changed.
@@ -100,9 +103,22 @@ MeasuredText measure_text(LayoutFonts& fonts, const velm_text::ShapingFace& face
     m.advances = advances;
     m.glyph_pen = placing.pen;
   }
-  const float shaped_width = upem == 0 ? 0.0f : m.shaped->exact_width;
-  m.width = shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
+  m.width = measured_width_of(m, upem);
   return m;
+}
+
+void take_placing(MeasuredText& m, const PlacedShortText& placed) {
+  m.shaped = placed.run;
+  m.placed_glyphs = placed.placement->glyphs;
+  m.advances = placed.placement->advances;
+  m.glyph_pen = placed.placement->pen;
+  m.missing = placed.placement->missing;
+  m.ordered = placed.placement->ordered;
+}
+
+float measured_width_of(const MeasuredText& m, std::uint16_t units_per_em) {
+  const float shaped_width = units_per_em == 0 ? 0.0f : m.shaped->exact_width;
+  return shaped_width * m.scale + m.spacing * static_cast<float>(m.characters);
 }
 
 PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin) {
@@ -313,13 +329,14 @@ void Builder::join_old_rows() {
 }
 
 ResolvedFace Builder::resolve_text_face(const RunProps& props) {
+  // The items of one run share their formatting, so the same request
+  // mostly comes again by the same address.
+  if (last_request == &props) return last_resolved;
   const bool same = last_request != nullptr && last_request->family == props.family &&
                     last_request->bold == props.bold && last_request->italic == props.italic &&
                     last_request->script == props.script;
-  if (!same) {
-    last_resolved = resolve_face(ctx.fonts, props);
-    last_request = &props;
-  }
+  if (!same) last_resolved = resolve_face(ctx.fonts, props);
+  last_request = &props;
   return last_resolved;
 }
 
@@ -372,8 +389,7 @@ RowPiece* Builder::earlier_whole_piece(const InlineText& item) {
       // A row's first word may have been cut, or placed whole by the cut,
       // at a width of its pieces; a later one was placed as measured.
       if ((piece.is_space || word_before) && piece.is_space == item.space && !piece.font_key.empty() &&
-          std::holds_alternative<std::monostate>(piece.object) &&
-          velm_base::same_bytes(piece.text, item.text)) {
+          std::holds_alternative<std::monostate>(piece.object) && whole_item_piece(piece, item)) {
         ++piece_at;
         earlier_row_taken = true;
         found = &piece;
@@ -414,8 +430,7 @@ void Builder::take_over_words(std::span<const InlineItem> items) {
     if (static_cast<std::int64_t>(piece.first_char) != static_cast<std::int64_t>(text->position) - shift)
       break;
     if (!(piece.is_space || has_word) || piece.is_space != text->space || piece.font_key.empty() ||
-        !std::holds_alternative<std::monostate>(piece.object) ||
-        !velm_base::same_bytes(piece.text, text->text)) {
+        !std::holds_alternative<std::monostate>(piece.object) || !whole_item_piece(piece, *text)) {
       break;
     }
     const float w = piece.width;
@@ -471,7 +486,33 @@ void Builder::text_item(const InlineText& item) {
     measured_text_item(item, taken_over);
     return;
   }
+  if (placed_word_item(item)) return;
   measure_item(item, [&](MeasuredText& m) { measured_text_item(item, m); });
+}
+
+bool Builder::placed_word_item(const InlineText& item) {
+  // Most items of a paragraph built again are words and spaces placed in
+  // this look before: what `measure_text` gives for them is the kept
+  // placing, which is filled in here without making a measure afresh.
+  if (item.text.size() > kShapeCacheMaxText) return false;
+  const RunProps& props = *item.props;
+  const ResolvedFace resolved = resolve_text_face(props);
+  if (resolved.face == nullptr) return false;
+  MeasuredText& m = placed_word;
+  m.scale = run_scale(props);
+  m.spacing = static_cast<float>(props.char_spacing);
+  const PlacedShortText placed = placed_short_text(ctx.fonts.shaped_texts, *resolved.face, resolved.key,
+                                                   item.text, props.render_size, m.scale, m.spacing);
+  // A glyph the face lacks sends the word to another face: the general
+  // way handles it.
+  if (placed.placement == nullptr || placed.placement->missing) return false;
+  m.face = resolved.face;
+  m.font_key = resolved.key;
+  take_placing(m, placed);
+  m.characters = placed.characters;
+  m.width = measured_width_of(m, resolved.face->units_per_em());
+  measured_text_item(item, m);
+  return true;
 }
 
 void Builder::measured_text_item(const InlineText& item, MeasuredText& m) {

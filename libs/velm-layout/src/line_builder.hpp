@@ -52,6 +52,13 @@ struct MeasuredText {
   RowPiece* earlier_piece = nullptr;
 };
 
+// A short text's kept placing as its measure's glyphs.
+void take_placing(MeasuredText& m, const PlacedShortText& placed);
+
+// The width of a measured text from its shaping, characters, scale and
+// spacing.
+float measured_width_of(const MeasuredText& m, std::uint16_t units_per_em);
+
 // Glyphs [from, to) of a measured text with `origin` taken from their x.
 PieceGlyphs glyphs_between(const MeasuredText& m, std::size_t from, std::size_t to, float origin);
 
@@ -87,6 +94,10 @@ struct Builder {
   // The piece the earlier building placed `item` in whole, when `item` is
   // one of the items the edit left as they were after it.
   RowPiece* earlier_whole_piece(const InlineText& item);
+  // Takes a short text placed in its look before and found in a face that
+  // has all its glyphs, as `measure_item` would measure it; false, having
+  // done nothing, for any other text.
+  bool placed_word_item(const InlineText& item);
   void spare_earlier_row(LineRow& row);
   // Takes the earlier building's pieces from `item` on while each is the
   // walk's next and goes on the open row without a break to decide; stops
@@ -144,6 +155,9 @@ struct Builder {
   // width, characters and piece are set, so one serves every such item
   // (a shifted paragraph takes over most of its words).
   MeasuredText taken_over;
+  // The measure of a word `placed_word_item` takes, filled afresh for each:
+  // made once, not per word.
+  MeasuredText placed_word;
 
   const velm_text::ShapingFace* default_face = nullptr;
   float default_natural = 0;

@@ -686,6 +686,50 @@ TEST(BuildLines, AWordItsFaceCannotShowIsDrawnInAnInstalledFaceThatCan) {
   }
 }
 
+TEST(BuildLines, AWordIsPlacedAlikeInEachOfManyLooksHoweverItWasMeasured) {
+  // A word is kept placed in a few looks; in any more it is placed afresh
+  // each time. Either way its piece is the one a building that meets the
+  // word first in that look makes, and so is the row it ends.
+  REQUIRE_LINE_FONT();
+  struct Look {
+    std::uint32_t scale;
+    std::int32_t spacing;
+    bool bold;
+  };
+  const Look looks[] = {{0, 0, false},  {150, 0, false},  {0, 30, false}, {120, -10, false}, {0, 0, true},
+                        {80, 0, false}, {200, 15, false}, {0, 45, true},  {90, 5, false},    {0, 0, false}};
+  const auto props_of = [](const Look& look) {
+    RunProps props = layout_test::line_props(look.bold);
+    props.scale = look.scale;
+    props.char_spacing = look.spacing;
+    return props;
+  };
+  const std::string text = "Fjord waltz, ";
+  Lines all;
+  std::vector<InlineItem> items;
+  std::uint32_t position = 0;
+  for (const Look& look : looks) position = add_text(items, text, position, props_of(look));
+  const auto rows = all.build(items, frame_of(1e7f));
+  ASSERT_EQ(rows.size(), 1u);
+  const std::size_t per_look = text_items(text).size();
+  ASSERT_EQ(rows[0].pieces.size(), per_look * std::size(looks));
+  float pen = 0;
+  for (std::size_t k = 0; k < std::size(looks); ++k) {
+    SCOPED_TRACE(testing::Message() << "look " << k);
+    Lines alone;
+    std::vector<InlineItem> own;
+    add_text(own, text, static_cast<std::uint32_t>(k * character_count(text)), props_of(looks[k]));
+    const auto own_rows = alone.build(own, frame_of(1e7f));
+    ASSERT_EQ(own_rows.size(), 1u);
+    for (std::size_t i = 0; i < per_look; ++i) {
+      ASSERT_EQ(rows[0].pieces[k * per_look + i], own_rows[0].pieces[i]) << i;
+      pen += own_rows[0].pieces[i].width;
+    }
+  }
+  // The widths add up to the row's, the last space left out.
+  EXPECT_FLOAT_EQ(rows[0].content_width + rows[0].pieces.back().width, pen);
+}
+
 // A paragraph of runs in several looks, edited in one run.
 struct LookedRun {
   std::string text;
@@ -779,6 +823,31 @@ TEST(BuildLines, WordsAfterAnEditArePlacedAsAFreshBuildingPlacesThem) {
     std::vector<LookedRun> after = base;
     after[edit.run].text.replace(edit.at, edit.count, edit.with);
     check(base, after);
+  }
+  // The long word first on the narrow first row, cut there: its first
+  // piece begins where the word does, and is not the word.
+  std::vector<LookedRun> cut_first = base;
+  cut_first[0].text.erase(0, 6);
+  {
+    const auto rows =
+        build_lines_from(ctx, LineParagraph{items_of_runs(cut_first), layout_test::line_props()}, frame,
+                         anchors)
+            .rows;
+    ASSERT_GT(rows.size(), 4u);
+    ASSERT_EQ(rows[0].pieces.size(), 1u);
+    ASSERT_LT(rows[0].pieces[0].text.size(), std::string_view("Supercalifragilistic").size());
+  }
+  const std::vector<Edit> before_cut = {
+      {"a word typed before the cut word", 0, 0, 0, "Ab "},
+      {"a letter typed after the cut word", 0, 24, 0, "q"},
+      {"a space typed before the cut word", 0, 0, 0, " "},
+  };
+  for (const Edit& edit : before_cut) {
+    SCOPED_TRACE(edit.name);
+    std::vector<LookedRun> after = cut_first;
+    after[edit.run].text.replace(edit.at, edit.count, edit.with);
+    check(cut_first, after);
+    check(after, cut_first);
   }
   // Key by key at the paragraph's start: the words after it move along the
   // rows, a few at each key.
