@@ -483,6 +483,16 @@ std::vector<std::string_view> texts_of(const std::vector<SourceInline>& content)
   return texts;
 }
 
+// `earlier` collected again from the texts of `now` alone (its record
+// taken); none when the record refuses them.
+std::optional<Collected> texts_collected_again(Collected& earlier, const std::vector<SourceInline>& now) {
+  Collected again;
+  ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
+  if (!collect_texts_again(texts_of(now), again.out, again.sources, reuse)) return std::nullopt;
+  again.edit = std::move(reuse.edit);
+  return again;
+}
+
 TEST(CollectAgain, ChangedTextsAloneGiveTheItemsOfAFreshCollection) {
   struct Case {
     const char* name;
@@ -513,11 +523,9 @@ TEST(CollectAgain, ChangedTextsAloneGiveTheItemsOfAFreshCollection) {
     const std::vector<SourceInline> after = content_of(c.after);
     Collected earlier = collect_from(before, nullptr);
     const std::vector<InlineItem> was = earlier.out.items;
-    Collected again;
-    ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
-    ASSERT_TRUE(collect_texts_again(texts_of(after), again.out, again.sources, reuse));
-    again.edit = std::move(reuse.edit);
-    expect_collected_as_fresh(was, again, after);
+    const std::optional<Collected> again = texts_collected_again(earlier, after);
+    ASSERT_TRUE(again.has_value());
+    expect_collected_as_fresh(was, *again, after);
   }
 }
 
@@ -576,9 +584,9 @@ TEST(CollectAgain, AKeyInAPlainWordChangesThatWordAlone) {
       const std::vector<InlineItem> was = earlier.out.items;
       Collected again;
       if (texts_alone) {
-        ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
-        ASSERT_TRUE(collect_texts_again(texts_of(after), again.out, again.sources, reuse));
-        again.edit = std::move(reuse.edit);
+        std::optional<Collected> collected = texts_collected_again(earlier, after);
+        ASSERT_TRUE(collected.has_value());
+        again = std::move(*collected);
       } else {
         again = collect_from(after, &earlier);
       }
@@ -603,13 +611,11 @@ TEST(CollectAgain, ALongWordTypedKeyByKeyStaysAFreshCollection) {
   const auto key = [&](ParaShape next) {
     const std::vector<SourceInline> now = content_of(next);
     const std::vector<InlineItem> was = earlier.out.items;
-    Collected again;
-    ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
-    ASSERT_TRUE(collect_texts_again(texts_of(now), again.out, again.sources, reuse));
-    again.edit = std::move(reuse.edit);
-    expect_collected_as_fresh(was, again, now);
+    std::optional<Collected> again = texts_collected_again(earlier, now);
+    ASSERT_TRUE(again.has_value());
+    expect_collected_as_fresh(was, *again, now);
     para = std::move(next);
-    earlier = std::move(again);
+    earlier = std::move(*again);
   };
   for (int i = 0; i < 300 && !HasFatalFailure(); ++i) {
     ParaShape next = para;
