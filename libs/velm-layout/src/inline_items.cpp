@@ -449,18 +449,23 @@ std::uint32_t moved_by(std::uint32_t value, std::int64_t shift) {
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + shift);
 }
 
-void shift_position(InlineItem& item, std::int64_t shift) {
-  if (auto* text = std::get_if<InlineText>(&item)) {
-    text->position = moved_by(text->position, shift);
-    return;
+// Moves the positions of `items` on by `shift`: at every key, the items
+// of a typed-in paragraph after the key, texts nearly all of them.
+void shift_positions(std::span<InlineItem> items, std::int64_t shift) {
+  // What `moved_by` gives: the sum taken modulo 2^32.
+  const auto by = static_cast<std::uint32_t>(shift);
+  for (InlineItem& item : items) {
+    // A text's is told by the index alone: no other check in the loop.
+    if (item.index() == 0) [[likely]] {
+      std::get<InlineText>(item).position += by;
+      continue;
+    }
+    std::visit(
+        [by](auto& x) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) x.position += by;
+        },
+        item);
   }
-  std::visit(
-      [shift](auto& x) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) {
-          x.position = moved_by(x.position, shift);
-        }
-      },
-      item);
 }
 
 // Whether every byte of `text` is ASCII and none a space.
@@ -585,7 +590,7 @@ bool recollect(std::span<const Leaf> leaves, ItemsReuse& reuse, InlineOutputs& o
       InlineText& piece = std::get<InlineText>(items[word->item]);
       edit.replaced.emplace_back(piece);
       piece.text.replace(from - word->byte, was_to - from, now_text.substr(from, now_to - from));
-      for (std::size_t i = word->item + 1; i < items.size(); ++i) shift_position(items[i], shift);
+      shift_positions(std::span(items).subspan(word->item + 1), shift);
       // The sources keep their items; those after the word move on.
       const std::uint32_t end_position = moved_by(old.end_position, shift);
       sources.sources = std::move(reuse.sources->sources);
@@ -723,7 +728,7 @@ bool recollect(std::span<const Leaf> leaves, ItemsReuse& reuse, InlineOutputs& o
     items.erase(at(first + fresh.size()), at(old_tail));
   }
   if (shift != 0) {
-    for (std::size_t i = edit.new_tail; i < items.size(); ++i) shift_position(items[i], shift);
+    shift_positions(std::span(items).subspan(edit.new_tail), shift);
   }
   out.items = std::move(items);
   out.position = moved_by(old.end_position, shift);
