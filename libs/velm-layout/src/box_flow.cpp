@@ -33,7 +33,7 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& /*tre
                                               velm_numbering::ListCounters& counters,
                                               std::vector<LineSpan>* spans) {
   const ParagraphOpening o = open_paragraph(ctx_, paragraph, counters, width);
-  const velm_style::ResolvedPPr& ppr = o.props.ppr;
+  const velm_style::ResolvedPPr& ppr = o.props().ppr;
 
   // A box's first paragraph is at its top: no automatic space before it.
   y += paragraph_gap(
@@ -50,9 +50,9 @@ float BoxParagraphFlow::flow_paragraph_in_box(const velm_xmltree::XmlTree& /*tre
   frame.left = x + o.left;
   frame.top = y;
   std::vector<FloatAnchorPos> anchors;
-  const auto rows = build_lines(LineContext{ctx_.fonts, ctx_.default_tab_stop},
-                                LineParagraph{o.inline_items.items, o.mark, o.left, width, o.tabs, o.squeeze},
-                                frame, anchors);
+  const auto rows = build_lines(
+      LineContext{ctx_.fonts, ctx_.default_tab_stop},
+      LineParagraph{o.inline_items.items, o.mark(), o.left, width, o.tabs, o.squeeze}, frame, anchors);
   const velm_style::ParaJustify jc = o.jc;
   const float left = o.left;
   const std::optional<LabelRun>& label = o.label;

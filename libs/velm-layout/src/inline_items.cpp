@@ -449,18 +449,72 @@ std::uint32_t moved_by(std::uint32_t value, std::int64_t shift) {
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + shift);
 }
 
-void shift_position(InlineItem& item, std::int64_t shift) {
-  if (auto* text = std::get_if<InlineText>(&item)) {
-    text->position = moved_by(text->position, shift);
-    return;
+// Moves the positions of `items` on by `shift`: at every key, the items
+// of a typed-in paragraph after the key, texts nearly all of them.
+void shift_positions(std::span<InlineItem> items, std::int64_t shift) {
+  // What `moved_by` gives: the sum taken modulo 2^32.
+  const auto by = static_cast<std::uint32_t>(shift);
+  for (InlineItem& item : items) {
+    // A text's is told by the index alone: no other check in the loop.
+    if (item.index() == 0) [[likely]] {
+      std::get<InlineText>(item).position += by;
+      continue;
+    }
+    std::visit(
+        [by](auto& x) {
+          if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) x.position += by;
+        },
+        item);
   }
-  std::visit(
-      [shift](auto& x) {
-        if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, InlineFloatMarker>) {
-          x.position = moved_by(x.position, shift);
-        }
-      },
-      item);
+}
+
+// Whether every byte of `text` is ASCII and none a space.
+bool ascii_word_bytes(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != ' '; });
+}
+
+// A key typed into a word, or taken out of it, changes that word alone when
+// the word and what the key adds or takes are ASCII and the word stands
+// between spaces or the text's ends: every character of the new word still
+// reads ASCII or a space or an end after it, so it is of the plain class as
+// the old word was, the word still ends at the same space, and no piece
+// before it read into it. Returns the word's item (among `items`, the
+// pieces `was` made from `was_text`) and where it starts in the text; none
+// for any other edit, which is cut again. `ends`: what the old and new text
+// share at either end.
+struct TypedWord {
+  std::size_t item = 0;
+  std::size_t byte = 0;
+};
+std::optional<TypedWord> word_typed_into(const std::vector<InlineItem>& items, const ItemSource& was,
+                                         std::string_view was_text, std::string_view now_text,
+                                         velm_text::SharedEnds ends) {
+  const std::size_t from = ends.start;
+  const std::size_t was_to = was_text.size() - ends.end;
+  const std::size_t now_to = now_text.size() - ends.end;
+  // The word the edit starts in, or the word it starts right after.
+  std::size_t byte = 0;
+  for (std::size_t i = was.first_item; i < was.end_item; ++i) {
+    const auto* piece = std::get_if<InlineText>(&items[i]);
+    if (piece == nullptr) return std::nullopt;
+    const std::size_t end = byte + piece->text.size();
+    if (from < end || (from == end && !piece->space)) {
+      const bool plain_word = !piece->space && piece->props->script == ScriptClass::Other;
+      const bool spaced =
+          (byte == 0 || was_text[byte - 1] == ' ') && (end == was_text.size() || was_text[end] == ' ');
+      const bool inside = was_to <= end && now_to - from + (end - byte) > was_to - from;
+      const auto ascii_at = [&](std::size_t at) { return static_cast<unsigned char>(was_text[at]) < 0x80; };
+      const bool ascii_around = (from == byte || ascii_at(from - 1)) && (was_to == end || ascii_at(was_to));
+      if (plain_word && spaced && inside && ascii_around &&
+          ascii_word_bytes(was_text.substr(from, was_to - from)) &&
+          ascii_word_bytes(now_text.substr(from, now_to - from))) {
+        return TypedWord{i, byte};
+      }
+      return std::nullopt;
+    }
+    byte = end;
+  }
+  return std::nullopt;
 }
 
 // The new items made from the earlier ones: the sources at both ends that
@@ -514,6 +568,43 @@ bool recollect(std::span<const Leaf> leaves, ItemsReuse& reuse, InlineOutputs& o
   const bool one_text = new_end - head == 1 && old_end - head == 1;
   const bool keep_back = one_text ? keep_front : changed && texts_alike(new_end - 1, old_end - 1);
 
+  velm_text::SharedEnds front_ends;
+  if (keep_front) front_ends = velm_text::shared_ends(old_text(before[head]), leaves[head].text);
+  if (one_text && keep_front) {
+    const std::string_view was_text = old_text(before[head]);
+    const std::string_view now_text = leaves[head].text;
+    if (const std::optional<TypedWord> word =
+            word_typed_into(items, before[head], was_text, now_text, front_ends)) {
+      const std::size_t from = front_ends.start;
+      const std::size_t was_to = was_text.size() - front_ends.end;
+      const std::size_t now_to = now_text.size() - front_ends.end;
+      // ASCII: as many characters as bytes.
+      const std::int64_t shift =
+          static_cast<std::int64_t>(now_to - from) - static_cast<std::int64_t>(was_to - from);
+      ItemsEdit edit;
+      edit.head = word->item;
+      edit.old_tail = word->item + 1;
+      edit.new_tail = word->item + 1;
+      edit.shift = shift;
+      edit.old_size = items.size();
+      InlineText& piece = std::get<InlineText>(items[word->item]);
+      edit.replaced.emplace_back(piece);
+      piece.text.replace(from - word->byte, was_to - from, now_text.substr(from, now_to - from));
+      shift_positions(std::span(items).subspan(word->item + 1), shift);
+      // The sources keep their items; those after the word move on.
+      const std::uint32_t end_position = moved_by(old.end_position, shift);
+      sources.sources = std::move(reuse.sources->sources);
+      for (std::size_t k = head + 1; k < n; ++k) {
+        sources.sources[k].position = moved_by(sources.sources[k].position, shift);
+      }
+      out.items = std::move(items);
+      out.position = end_position;
+      sources.end_position = end_position;
+      reuse.edit = std::move(edit);
+      return true;
+    }
+  }
+
   std::size_t first = item_of(head);
   std::uint32_t position = position_of(head);
   std::size_t old_tail = item_of(old_end);
@@ -526,10 +617,8 @@ bool recollect(std::span<const Leaf> leaves, ItemsReuse& reuse, InlineOutputs& o
 
   // The front text's pieces whose cut read nothing the edit changed stay.
   std::size_t front_bytes = 0;  // of the front text, what those pieces hold
-  velm_text::SharedEnds front_ends;
   if (keep_front) {
     const ItemSource& was = before[head];
-    front_ends = velm_text::shared_ends(old_text(was), leaves[head].text);
     std::size_t kept = was.first_item;
     for (; kept < was.end_item; ++kept) {
       const auto* piece = piece_at(kept);
@@ -639,7 +728,7 @@ bool recollect(std::span<const Leaf> leaves, ItemsReuse& reuse, InlineOutputs& o
     items.erase(at(first + fresh.size()), at(old_tail));
   }
   if (shift != 0) {
-    for (std::size_t i = edit.new_tail; i < items.size(); ++i) shift_position(items[i], shift);
+    shift_positions(std::span(items).subspan(edit.new_tail), shift);
   }
   out.items = std::move(items);
   out.position = moved_by(old.end_position, shift);

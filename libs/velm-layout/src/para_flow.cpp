@@ -279,7 +279,7 @@ void keep_formatting(const LayoutContext& ctx, const velm_wml::WmlParagraph& par
   const DocGenerations& generations = *ctx.doc_generations;
   if (generations.texts_only_since >= generations.now) return;
   o.item_sources.formatting = std::make_shared<const ParagraphFormatting>(
-      ParagraphFormatting{&paragraph, generations.now, o.props, o.mark});
+      ParagraphFormatting{&paragraph, generations.now, o.props(), o.mark()});
 }
 
 #ifndef NDEBUG
@@ -288,13 +288,13 @@ void keep_formatting(const LayoutContext& ctx, const velm_wml::WmlParagraph& par
 void check_kept_formatting(const LayoutContext& ctx, const velm_wml::WmlParagraph& paragraph,
                            const ParagraphOpening& o) {
   const ResolvedParaProps props = resolve_para_props(ctx.numbering_state, ctx.styles, paragraph);
-  if (!(props.ppr == o.props.ppr) || props.style_id != o.props.style_id ||
-      props.level_applied != o.props.level_applied) {
+  if (!(props.ppr == o.props().ppr) || props.style_id != o.props().style_id ||
+      props.level_applied != o.props().level_applied) {
     velm_base::fatal("kept paragraph properties differ from the paragraph's");
   }
   const std::optional<std::string_view> own_style =
       props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
-  if (!(resolve_mark_run_props(ctx.styles, paragraph, own_style) == o.mark)) {
+  if (!(resolve_mark_run_props(ctx.styles, paragraph, own_style) == o.mark())) {
     velm_base::fatal("kept paragraph mark formatting differs from the paragraph's");
   }
   if (!(paragraph_inline_items(ctx.styles, own_style, paragraph) == o.inline_items)) {
@@ -313,20 +313,22 @@ ParagraphOpening open_paragraph(LayoutContext& ctx, const velm_wml::WmlParagraph
   // Typing changes only texts: the formatting resolved at the first key
   // serves the next ones.
   const ParagraphFormatting* held = formatting_still_held(ctx, kept, paragraph);
-  o.props = held != nullptr ? held->props : resolve_para_props(ctx.numbering_state, ctx.styles, paragraph);
-  const velm_style::ResolvedPPr& ppr = o.props.ppr;
+  o.held = held;
+  if (held == nullptr) o.own_props = resolve_para_props(ctx.numbering_state, ctx.styles, paragraph);
+  const ResolvedParaProps& props = o.props();
+  const velm_style::ResolvedPPr& ppr = props.ppr;
   const std::optional<std::string_view> own_style =
-      o.props.style_id ? std::optional<std::string_view>(*o.props.style_id) : std::nullopt;
-  o.style_id = o.props.style_id ? o.props.style_id : ctx.styles.default_paragraph_style;
+      props.style_id ? std::optional<std::string_view>(*props.style_id) : std::nullopt;
+  o.style_id = props.style_id ? props.style_id : ctx.styles.default_paragraph_style;
   o.jc = ppr.jc;
-  o.mark = held != nullptr ? held->mark : resolve_mark_run_props(ctx.styles, paragraph, own_style);
+  if (held == nullptr) o.own_mark = resolve_mark_run_props(ctx.styles, paragraph, own_style);
   o.numbered = ppr.num_id.has_value();
   if (o.numbered) {
     if (const auto list_label = list_label_for_paragraph(ctx.numbering_defs, counters, ppr)) {
       const auto mark_rpr =
           paragraph.ppr ? velm_wml::paragraph_mark_rpr(*paragraph.ppr) : std::optional<velm_wml::WmlRPr>{};
-      o.label =
-          build_label_run(ctx.fonts, label_inputs(*list_label, ppr, o.mark, mark_rpr, ctx.default_tab_stop));
+      o.label = build_label_run(ctx.fonts,
+                                label_inputs(*list_label, ppr, o.mark(), mark_rpr, ctx.default_tab_stop));
     }
   }
 
@@ -640,7 +642,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   const float x0 = cursor.text_left;
   const float width = cursor.text_width;
   ParagraphOpening opening = open_paragraph(ctx, paragraph, cursor.list_counters, width, cursor.para_no);
-  const velm_style::ResolvedPPr& ppr = opening.props.ppr;
+  const velm_style::ResolvedPPr& ppr = opening.props().ppr;
   const velm_style::ParaJustify jc = opening.jc;
   const std::optional<LabelRun>& label = opening.label;
   const InlineOutputs& inline_items = opening.inline_items;
@@ -678,7 +680,7 @@ std::optional<RestartRequest> flow_paragraph(LayoutContext& ctx, const velm_xmlt
   frame.left = text_x;
   frame.top = start.y;
   std::vector<FloatAnchorPos> anchors;
-  const LineParagraph line_paragraph{inline_items.items, opening.mark,   left, width,
+  const LineParagraph line_paragraph{inline_items.items, opening.mark(), left, width,
                                      opening.tabs,       opening.squeeze};
   ParagraphLines built = paragraph_lines(
       ctx.line_cache, cursor.para_no, LineContext{ctx.fonts, ctx.default_tab_stop}, line_paragraph, frame,

@@ -75,10 +75,17 @@ struct ParagraphFormatting {
 };
 
 struct ParagraphOpening {
-  ResolvedParaProps props;
+  // The paragraph's properties and mark formatting: those resolved for this
+  // opening, or those an earlier key resolved for a typed-in paragraph
+  // (`held`, kept alive by `item_sources.formatting` and then by the line
+  // cache), read in place rather than copied at every key.
+  const ResolvedParaProps& props() const { return held != nullptr ? held->props : own_props; }
+  const RunProps& mark() const { return held != nullptr ? held->mark : own_mark; }
+  ResolvedParaProps own_props;
+  RunProps own_mark;
+  const ParagraphFormatting* held = nullptr;
   std::optional<std::string> style_id;  // the paragraph's, else the default paragraph style
   velm_style::ParaJustify jc = velm_style::ParaJustify::Start;
-  RunProps mark;
   bool numbered = false;
   std::optional<LabelRun> label;
   float left = 0;  // indents, clamped to the column

@@ -483,6 +483,16 @@ std::vector<std::string_view> texts_of(const std::vector<SourceInline>& content)
   return texts;
 }
 
+// `earlier` collected again from the texts of `now` alone (its record
+// taken); none when the record refuses them.
+std::optional<Collected> texts_collected_again(Collected& earlier, const std::vector<SourceInline>& now) {
+  Collected again;
+  ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
+  if (!collect_texts_again(texts_of(now), again.out, again.sources, reuse)) return std::nullopt;
+  again.edit = std::move(reuse.edit);
+  return again;
+}
+
 TEST(CollectAgain, ChangedTextsAloneGiveTheItemsOfAFreshCollection) {
   struct Case {
     const char* name;
@@ -513,11 +523,114 @@ TEST(CollectAgain, ChangedTextsAloneGiveTheItemsOfAFreshCollection) {
     const std::vector<SourceInline> after = content_of(c.after);
     Collected earlier = collect_from(before, nullptr);
     const std::vector<InlineItem> was = earlier.out.items;
-    Collected again;
-    ItemsReuse reuse{&earlier.out.items, &earlier.sources, std::nullopt};
-    ASSERT_TRUE(collect_texts_again(texts_of(after), again.out, again.sources, reuse));
-    again.edit = std::move(reuse.edit);
-    expect_collected_as_fresh(was, again, after);
+    const std::optional<Collected> again = texts_collected_again(earlier, after);
+    ASSERT_TRUE(again.has_value());
+    expect_collected_as_fresh(was, *again, after);
+  }
+}
+
+// A key typed into an ASCII word between spaces (or a text's ends) gives
+// that word alone again; a key whose word could be cut otherwise (a
+// neighbour that is not ASCII, a word ending in another class, a space
+// typed or taken) is cut again around it. Either way the items are a fresh
+// collection's.
+TEST(CollectAgain, AKeyInAPlainWordChangesThatWordAlone) {
+  struct Case {
+    const char* name;
+    ParaShape before;
+    ParaShape after;
+    bool word_alone;  // the edit replaces exactly the one word it fell in
+  };
+  const Case cases[] = {
+      {"typed inside a word", {{0, "ab cdef gh"}}, {{0, "ab cdXef gh"}}, true},
+      {"typed at a word's start", {{0, "ab cdef gh"}}, {{0, "ab Xcdef gh"}}, true},
+      {"typed at a word's end", {{0, "ab cdef gh"}}, {{0, "ab cdefX gh"}}, true},
+      {"typed at the text's start", {{0, "cdef gh"}}, {{0, "Xcdef gh"}}, true},
+      {"typed at the text's end", {{0, "ab cdef"}}, {{0, "ab cdefX"}}, true},
+      {"taken out of a word", {{0, "ab cdef gh"}}, {{0, "ab cef gh"}}, true},
+      {"several letters replaced", {{0, "ab cdef gh"}}, {{0, "ab cXYZf gh"}}, true},
+      {"typed beside a tab", {{0, "ab\tcdef gh"}}, {{0, "ab\tcdXef gh"}}, true},
+      {"typed in the second run", {{0, "ab "}, {1, "cd ef"}}, {{0, "ab "}, {1, "cXd ef"}}, true},
+      {"typed in a word that holds an accent", {{0, "ab caf\u00E9 gh"}}, {{0, "ab cXaf\u00E9 gh"}}, true},
+      {"typed before an accent", {{0, "ab caf\u00E9 gh"}}, {{0, "ab cafX\u00E9 gh"}}, false},
+      {"typed after an accent", {{0, "ab \u00E9cd gh"}}, {{0, "ab \u00E9Xcd gh"}}, false},
+      {"an accent typed", {{0, "ab cdef gh"}}, {{0, "ab cd\u00E9ef gh"}}, false},
+      {"typed between an accent's bytes", {{0, "ab caf\xC3\xA9 gh"}}, {{0, "ab caf\xC3X\xA9 gh"}}, false},
+      {"typed after a stray byte",
+       {{0,
+         "ab c\x80"
+         "d gh"}},
+       {{0,
+         "ab c\x80"
+         "Xd gh"}},
+       false},
+      {"a letter taken between an accent's bytes", {{0, "ab \xC3X\xA9 gh"}}, {{0, "ab \xC3\xA9 gh"}}, false},
+      {"typed before Han", {{0, "ab cd\u65E5 gh"}}, {{0, "ab cdX\u65E5 gh"}}, false},
+      {"typed after Han", {{0, "ab \u65E5cd gh"}}, {{0, "ab \u65E5Xcd gh"}}, false},
+      {"typed before a selector", {{0, "ab 1\uFE0F gh"}}, {{0, "ab 1X\uFE0F gh"}}, false},
+      {"a digit typed before a selector", {{0, "ab cd\uFE0F gh"}}, {{0, "ab cd#\uFE0F gh"}}, false},
+      {"a space typed", {{0, "ab cdef gh"}}, {{0, "ab cd ef gh"}}, false},
+      {"a space taken", {{0, "ab cdef gh"}}, {{0, "abcdef gh"}}, false},
+      {"a word taken whole", {{0, "ab cd gh"}}, {{0, "ab  gh"}}, false},
+      {"typed into spaces", {{0, "ab   gh"}}, {{0, "ab X gh"}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<SourceInline> before = content_of(c.before);
+    const std::vector<SourceInline> after = content_of(c.after);
+    for (const bool texts_alone : {false, true}) {
+      SCOPED_TRACE(texts_alone ? "texts alone" : "whole content");
+      Collected earlier = collect_from(before, nullptr);
+      const std::vector<InlineItem> was = earlier.out.items;
+      Collected again;
+      if (texts_alone) {
+        std::optional<Collected> collected = texts_collected_again(earlier, after);
+        ASSERT_TRUE(collected.has_value());
+        again = std::move(*collected);
+      } else {
+        again = collect_from(after, &earlier);
+      }
+      ASSERT_TRUE(again.edit.has_value());
+      expect_collected_as_fresh(was, again, after);
+      const ItemsEdit& edit = *again.edit;
+      const bool one_word = edit.old_tail - edit.head == 1 && edit.new_tail - edit.head == 1 &&
+                            std::holds_alternative<InlineText>(again.out.items[edit.head]) &&
+                            !std::get<InlineText>(again.out.items[edit.head]).space;
+      if (c.word_alone) {
+        EXPECT_TRUE(one_word);
+      }
+    }
+  }
+}
+
+// A word typed letter by letter to a great length, at its start and in its
+// middle, and taken back, is at every key what collecting afresh gives.
+TEST(CollectAgain, ALongWordTypedKeyByKeyStaysAFreshCollection) {
+  ParaShape para = {{1, "The quick brown fox "}, {0, "jumps over the lazy dog."}};
+  Collected earlier = collect_from(content_of(para), nullptr);
+  const auto key = [&](ParaShape next) {
+    const std::vector<SourceInline> now = content_of(next);
+    const std::vector<InlineItem> was = earlier.out.items;
+    std::optional<Collected> again = texts_collected_again(earlier, now);
+    ASSERT_TRUE(again.has_value());
+    expect_collected_as_fresh(was, *again, now);
+    para = std::move(next);
+    earlier = std::move(*again);
+  };
+  for (int i = 0; i < 300 && !HasFatalFailure(); ++i) {
+    ParaShape next = para;
+    next[0].text.insert(static_cast<std::size_t>(i), 1, static_cast<char>('a' + i % 10));
+    key(std::move(next));
+  }
+  for (int i = 0; i < 50 && !HasFatalFailure(); ++i) {
+    ParaShape next = para;
+    next[1].text.insert(next[1].text.size() - 6, 1, static_cast<char>('k' + i % 10));
+    key(std::move(next));
+  }
+  while (para[0].text.size() > 20 && !HasFatalFailure()) {
+    ParaShape next = para;
+    next[0].text.erase(next[0].text.size() / 3, 1);
+    key(std::move(next));
   }
 }
 
