@@ -107,6 +107,46 @@ TEST(TableCmd, MergedCellsBlockStructuralCommandsButNotWidths) {
   EXPECT_EQ(grid_of(first_table(reparsed(doc))), (std::vector<std::string>{"3000", "2000"}));
 }
 
+// Cells a merge made block the structural commands of their own table, in
+// its loaded rows and in rows put in after the merge, and of no other
+// table; once the merge is undone, its table takes them again.
+TEST(TableCmd, AMergeAnEditMadeBlocksItsOwnTableAlone) {
+  // Paragraphs 0-8 are the first table's cells, 9 a body paragraph, 10-13
+  // the second table's cells.
+  auto doc = load(grid_table(3, 3) + para_xml("between") + grid_table(2, 2) + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(doc, 10, InsertRow{RowSide::Below}));
+  ASSERT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Below}));
+  // The first table is now four rows: its merge takes the top two.
+  ASSERT_TRUE(table_cmd(doc, 0, MergeCells{{0, 0}, 2, 2}));
+  struct Case {
+    std::string_view name;
+    std::size_t para;
+    bool refused;
+  };
+  // The second table's six cells and the body's last paragraph follow.
+  const std::size_t first_table_end = texts(doc).size() - 1 - 7;
+  ASSERT_EQ(texts(doc)[first_table_end], "between");
+  const Case cases[] = {
+      {"in the merged cell", 0, true},
+      {"in a loaded row below the merge", first_table_end - 1, true},
+      {"in the other table's loaded row", first_table_end + 1, false},
+      {"in the other table's new row", first_table_end + 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = table_cmd(doc, c.para, TableCmd{InsertRow{RowSide::Above}});
+    if (c.refused) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), err(TableEditErrorKind::MergedCells));
+    } else {
+      ASSERT_TRUE(result);
+      ASSERT_TRUE(doc_undo(doc));
+    }
+  }
+  ASSERT_TRUE(doc_undo(doc));  // the merge
+  EXPECT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Below}));
+}
+
 TEST(TableCmd, RectangularityAndTheSplitShape) {
   struct Case {
     const char* name;
