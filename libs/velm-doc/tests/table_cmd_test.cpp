@@ -200,6 +200,43 @@ TEST(TableCmd, InsertRowBelowTheLastRowCopiesTheRowsProperties) {
   EXPECT_EQ(texts(doc), (std::vector<std::string>{"", "a", "", ""}));
 }
 
+// Each cell of a row put in takes the properties of the first paragraph of
+// the cell it stands under or over, cell by cell, whether the row it copies
+// was loaded or put in before, and in a table after other cells.
+TEST(TableCmd, InsertRowGivesEachCellItsOwnCellsFirstParagraphProperties) {
+  const auto para_with = [](std::string_view jc, std::string_view text) {
+    return "<w:p><w:pPr><w:jc w:val=\"" + std::string(jc) + "\"/></w:pPr><w:r><w:t>" + std::string(text) +
+           "</w:t></w:r></w:p>";
+  };
+  const std::string row = "<w:tr><w:tc>" + para_with("center", "a") + para_with("right", "a2") +
+                          "</w:tc><w:tc>" + para_with("right", "b") + "</w:tc><w:tc>" +
+                          para_with("both", "c") + "</w:tc></w:tr>";
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+      "<w:gridCol w:w=\"3000\"/></w:tblGrid>" +
+      row + "</w:tbl>";
+  // Paragraphs 0-1 the first table's cells, 2 the body's, 3-6 the second
+  // table's (its first cell holds two).
+  auto doc = load(grid_table(1, 2) + para_xml("between") + table + std::string(kEnd));
+  const auto jc_of = [&doc](std::size_t para) {
+    const velm_wml::WmlParagraph* paragraph = para_at(doc, para);
+    return paragraph && paragraph->ppr && paragraph->ppr->jc ? paragraph->ppr->jc->text()
+                                                             : std::string("none");
+  };
+  const auto below = table_cmd(doc, 4, InsertRow{RowSide::Below});
+  ASSERT_TRUE(below);
+  ASSERT_EQ(*below, 7u);
+  EXPECT_EQ((std::vector<std::string>{jc_of(7), jc_of(8), jc_of(9)}),
+            (std::vector<std::string>{"center", "right", "both"}));
+  // A row copied from the row just put in: its cells are the edit's own.
+  const auto again = table_cmd(doc, 8, InsertRow{RowSide::Below});
+  ASSERT_TRUE(again);
+  ASSERT_EQ(*again, 10u);
+  EXPECT_EQ((std::vector<std::string>{jc_of(10), jc_of(11), jc_of(12)}),
+            (std::vector<std::string>{"center", "right", "both"}));
+  reparsed(doc);
+}
+
 // The step that inserted a row holds the row as it was put in, sharing
 // the document's record until a patch of the row gives the document a
 // changed one: redoing the insertion brings back the unpatched row.

@@ -35,12 +35,13 @@ TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
   fresh.tr_pr = detail::current_row_props(doc, (*rows)[*i]);
   const auto cells = row_cells_at(doc, row);
   if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  std::vector<std::optional<velm_wml::WmlPPr>> props = detail::first_para_props_of(doc, *cells);
   for (std::size_t c = 0; c < cells->size(); ++c) {
     const ChildRef& source = (*cells)[c];
     WmlCell cell;
     if (source.cell) cell.tc_pr = source.cell->tc_pr;
     WmlParagraph paragraph;
-    paragraph.ppr = detail::first_para_props(doc, source.ref);
+    paragraph.ppr = std::move(props[c]);
     cell.blocks.emplace_back(0, WmlBlock{std::move(paragraph)});
     fresh.cells.emplace_back(static_cast<std::uint32_t>(c), std::move(cell));
   }
