@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +62,11 @@ std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewC
 void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index, std::vector<ChildRef>& out);
 void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
                  std::vector<BlockRef>& out);
+
+// The nesting level `node_level` gives for loaded node `uid`, when it is
+// found and no ancestor of it is removed: what asking both questions gives,
+// found in one search.
+std::optional<std::size_t> standing_node_level(const Doc& doc, Uid uid);
 
 // The XML text of a slot's paragraphs, one after another.
 std::string slot_text(const Doc& doc, const Slot& slot);

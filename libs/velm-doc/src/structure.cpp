@@ -340,6 +340,12 @@ void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index,
   out = merged_cells(doc, row.ref, std::move(out), index);
 }
 
+std::optional<std::size_t> standing_node_level(const Doc& doc, Uid uid) {
+  const auto hit = search(doc, uid, Looking::Any);
+  if (!hit || hit->removed_ancestor) return std::nullopt;
+  return hit->level;
+}
+
 void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
                  std::vector<BlockRef>& out) {
   if (cell.ref.is_src() && cell.cell) {

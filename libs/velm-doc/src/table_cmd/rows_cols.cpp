@@ -46,7 +46,10 @@ TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
     fresh.cells.emplace_back(static_cast<std::uint32_t>(c), std::move(cell));
   }
   const std::size_t at = side == RowSide::Above ? *i : *i + 1;
-  const auto span = insert_row_node(doc, table, at, std::move(fresh));
+  // The row goes before the row now at `at`, or last: the rows found above
+  // still stand, so they are not searched for again.
+  const std::optional<NodeRef> anchor = at < rows->size() ? std::optional((*rows)[at].ref) : std::nullopt;
+  const auto span = insert_and_commit(doc, table, anchor, std::move(fresh));
   if (!span) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
   return span->first;
 }
