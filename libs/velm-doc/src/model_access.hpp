@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_doc/insert.hpp>
 #include <velm_wml/model.hpp>
 
 namespace velm_doc::detail {
@@ -67,6 +68,11 @@ void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* inde
 // found and no ancestor of it is removed: what asking both questions gives,
 // found in one search.
 std::optional<std::size_t> standing_node_level(const Doc& doc, Uid uid);
+
+// The span of the node a committed step put in, found from `slot`, where
+// its slots are expected to start: what the walk over every slot from the
+// first finds, which it falls back to when they do not start there.
+InsertedSpan span_from_slot(const Doc& doc, Uid top_uid, std::size_t slot);
 
 // The XML text of a slot's paragraphs, one after another.
 std::string slot_text(const Doc& doc, const Slot& slot);

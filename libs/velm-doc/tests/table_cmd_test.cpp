@@ -237,6 +237,49 @@ TEST(TableCmd, InsertRowGivesEachCellItsOwnCellsFirstParagraphProperties) {
   reparsed(doc);
 }
 
+// The caret goes to the first paragraph of the row put in, above or below
+// the caret's row, first, middle or last, in a nested table, and beside a
+// row whose cell holds a nested table; the document's paragraphs are then
+// those of a whole rebuild.
+TEST(TableCmd, InsertRowPutsTheCaretInTheNewRowsFirstParagraph) {
+  const std::string outer = "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" +
+                            para_xml("outer") + grid_table(2, 1) + para_xml("after") +
+                            "</w:tc></w:tr><w:tr><w:tc>" + para_xml("x") + "</w:tc></w:tr></w:tbl>";
+  // 0 top; 1-6 the first table's rows of two; 7 mid; 8 outer, 9-10 the
+  // nested table, 11 after (all the outer table's first row); 12 x; 13 end.
+  const std::string body = para_xml("top") + grid_table(3, 2) + para_xml("mid") + outer + para_xml("end");
+  struct Case {
+    std::string_view name;
+    std::size_t para;
+    RowSide side;
+    std::size_t caret;
+  };
+  const Case cases[] = {
+      {"above the first row", 1, RowSide::Above, 1},
+      {"below the first row", 2, RowSide::Below, 3},
+      {"above a middle row", 4, RowSide::Above, 3},
+      {"below the last row", 6, RowSide::Below, 7},
+      {"below a nested row", 9, RowSide::Below, 10},
+      {"above a nested row", 10, RowSide::Above, 10},
+      {"above a row after one holding a table", 12, RowSide::Above, 12},
+      {"below a row holding a table", 8, RowSide::Below, 12},
+      {"below a row holding a table, from after it", 11, RowSide::Below, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = load(body + std::string(kEnd));
+    const std::size_t before = texts(doc).size();
+    const auto caret = table_cmd(doc, c.para, InsertRow{c.side});
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(*caret, c.caret);
+    const std::vector<std::string> now = texts(doc);
+    const std::size_t added = now.size() - before;
+    ASSERT_GE(added, 1u);
+    for (std::size_t k = 0; k < added; ++k) EXPECT_EQ(now.at(c.caret + k), "") << "new paragraph " << k;
+    EXPECT_EQ(now, texts(reparsed(doc)));
+  }
+}
+
 // The step that inserted a row holds the row as it was put in, sharing
 // the document's record until a patch of the row gives the document a
 // changed one: redoing the insertion brings back the unpatched row.

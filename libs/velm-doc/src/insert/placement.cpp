@@ -34,6 +34,14 @@ InsertedSpan span_of(const Doc& doc, Uid top_uid) {
   return {span->first, span->second, top_uid};
 }
 
+// Whether `slot` lies in `node`, as `uid_para_span` asks.
+bool slot_lies_in(const Slot& slot, NodeRef node) {
+  return slot.id == node ||
+         std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
+           return refs.table == node || refs.row == node || refs.cell == node;
+         });
+}
+
 // The body's final section properties, before which appended blocks go.
 std::optional<NodeRef> body_end_anchor(const Doc& doc) {
   for (const BodySpan& span : slot_spans(doc)) {
@@ -73,6 +81,33 @@ std::optional<InsertedSpan> insert_and_commit(Doc& doc, NodeRef parent, std::opt
                                               InsertPayload payload) {
   return insert_with_trailing_para(doc, parent, anchor, std::move(payload), false);
 }
+
+namespace detail {
+
+InsertedSpan span_from_slot(const Doc& doc, Uid top_uid, std::size_t slot) {
+  const NodeRef node = NodeRef::new_node(top_uid);
+  const std::vector<Slot>& slots = doc.slots;
+  // A node's slots are one run: one that starts at `slot` is the run.
+  if (slot < slots.size() && slot_lies_in(slots[slot], node) &&
+      (slot == 0 || !slot_lies_in(slots[slot - 1], node))) {
+    std::size_t before = 0;
+    for (std::size_t s = 0; s < slot; ++s) before += slots[s].paras.size();
+    std::size_t count = 0;
+    for (std::size_t s = slot; s < slots.size() && slot_lies_in(slots[s], node); ++s)
+      count += slots[s].paras.size();
+    if (count != 0) {
+      const InsertedSpan found{before, count, top_uid};
+#ifndef NDEBUG
+      if (!(found == span_of(doc, top_uid)))
+        velm_base::fatal("the span found from a slot differs from the walk's");
+#endif
+      return found;
+    }
+  }
+  return span_of(doc, top_uid);
+}
+
+}  // namespace detail
 
 bool can_insert_table_at(const Doc& doc, std::size_t index) {
   const auto list = body_uid_list(doc);

@@ -9,6 +9,7 @@
 #include <velm_doc/new_table.hpp>
 
 #include "../model_access.hpp"
+#include "common.hpp"
 
 namespace velm_doc {
 
@@ -155,7 +156,7 @@ TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
       [&](const auto& value) -> TableCmdResult {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, table_cmds::InsertRow>) {
-          return insert_row(doc, at->table, at->row, value.side);
+          return detail::insert_row_at_caret(doc, at->table, at->row, value.side, para);
         } else if constexpr (std::is_same_v<T, table_cmds::InsertCol>) {
           return insert_col(doc, at->table, at->row, at->cell, value.side);
         } else if constexpr (std::is_same_v<T, table_cmds::DeleteRow>) {
