@@ -64,6 +64,10 @@ void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index,
 void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
                  std::vector<BlockRef>& out);
 
+// Whether `slot` lies in `node`: is its slot or one of its tables, rows
+// or cells.
+bool slot_in_node(const Slot& slot, NodeRef node);
+
 // The nesting level `node_level` gives for loaded node `uid`, when it is
 // found and no ancestor of it is removed: what asking both questions gives,
 // found in one search.

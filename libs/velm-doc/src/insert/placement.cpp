@@ -34,14 +34,6 @@ InsertedSpan span_of(const Doc& doc, Uid top_uid) {
   return {span->first, span->second, top_uid};
 }
 
-// Whether `slot` lies in `node`, as `uid_para_span` asks.
-bool slot_lies_in(const Slot& slot, NodeRef node) {
-  return slot.id == node ||
-         std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
-           return refs.table == node || refs.row == node || refs.cell == node;
-         });
-}
-
 // The body's final section properties, before which appended blocks go.
 std::optional<NodeRef> body_end_anchor(const Doc& doc) {
   for (const BodySpan& span : slot_spans(doc)) {
@@ -88,12 +80,12 @@ InsertedSpan span_from_slot(const Doc& doc, Uid top_uid, std::size_t slot) {
   const NodeRef node = NodeRef::new_node(top_uid);
   const std::vector<Slot>& slots = doc.slots;
   // A node's slots are one run: one that starts at `slot` is the run.
-  if (slot < slots.size() && slot_lies_in(slots[slot], node) &&
-      (slot == 0 || !slot_lies_in(slots[slot - 1], node))) {
+  if (slot < slots.size() && slot_in_node(slots[slot], node) &&
+      (slot == 0 || !slot_in_node(slots[slot - 1], node))) {
     std::size_t before = 0;
     for (std::size_t s = 0; s < slot; ++s) before += slots[s].paras.size();
     std::size_t count = 0;
-    for (std::size_t s = slot; s < slots.size() && slot_lies_in(slots[s], node); ++s)
+    for (std::size_t s = slot; s < slots.size() && slot_in_node(slots[s], node); ++s)
       count += slots[s].paras.size();
     if (count != 0) {
       const InsertedSpan found{before, count, top_uid};
