@@ -97,6 +97,40 @@ std::optional<ParaLocation> search_para(const Doc& doc, std::size_t para) {
 
 void forget_para_index(const Doc& doc) { doc.para_index.valid = false; }
 
+bool para_index_current(const Doc& doc) {
+  const ParaIndex& index = doc.para_index;
+  return index.valid && index.slots == doc.slots.data() && index.slot_count == doc.slots.size() &&
+         index.removed_count == doc.removed.size();
+}
+
+void para_index_slots_put_in(const Doc& doc, std::size_t at, std::size_t count) {
+  ParaIndex& index = doc.para_index;
+  std::vector<std::size_t>& starts = index.starts;
+  // The index counted the list before the slots came: one start per old
+  // slot and the total.
+  if (!index.valid || count > doc.slots.size() || starts.size() != doc.slots.size() - count + 1 ||
+      at >= starts.size() || index.slot_count + count != doc.slots.size() ||
+      index.removed_count != doc.removed.size()) {
+    forget_para_index(doc);
+    return;
+  }
+  std::size_t start = starts[at];
+  const std::size_t first = start;
+  std::vector<std::size_t> put;
+  put.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    put.push_back(start);
+    const Slot& slot = doc.slots[at + k];
+    if (slot_is_visible(doc, slot)) start += slot.paras.size();
+  }
+  const std::size_t added = start - first;
+  const auto where = starts.begin() + static_cast<std::ptrdiff_t>(at);
+  starts.insert(where, put.begin(), put.end());
+  for (std::size_t s = at + count; s < starts.size(); ++s) starts[s] += added;
+  index.slots = doc.slots.data();
+  index.slot_count = doc.slots.size();
+}
+
 std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para) {
   const std::optional<ParaLocation> found = search_para(doc, para);
 #ifndef NDEBUG

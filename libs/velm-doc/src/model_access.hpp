@@ -3,11 +3,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include <velm_doc/doc.hpp>
+#include <velm_doc/insert.hpp>
 #include <velm_wml/model.hpp>
 
 namespace velm_doc::detail {
@@ -61,6 +63,20 @@ std::vector<BlockRef> blocks_of(const Doc& doc, const ChildRef& cell, const NewC
 void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index, std::vector<ChildRef>& out);
 void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
                  std::vector<BlockRef>& out);
+
+// Whether `slot` lies in `node`: is its slot or one of its tables, rows
+// or cells.
+bool slot_in_node(const Slot& slot, NodeRef node);
+
+// The nesting level `node_level` gives for loaded node `uid`, when it is
+// found and no ancestor of it is removed: what asking both questions gives,
+// found in one search.
+std::optional<std::size_t> standing_node_level(const Doc& doc, Uid uid);
+
+// The span of the node a committed step put in, found from `slot`, where
+// its slots are expected to start: what the walk over every slot from the
+// first finds, which it falls back to when they do not start there.
+InsertedSpan span_from_slot(const Doc& doc, Uid top_uid, std::size_t slot);
 
 // The XML text of a slot's paragraphs, one after another.
 std::string slot_text(const Doc& doc, const Slot& slot);

@@ -286,7 +286,15 @@ bool put_in_row_slots(Doc& doc, NodeRef table, const WmlTable* src, NodeRef row,
   }
   const auto from = static_cast<std::size_t>(later - list.begin());
   shift_dirty_slots(doc, from, static_cast<std::ptrdiff_t>(built.size()));
+  // Counting every slot's paragraphs again was most of the next lookup's
+  // cost: the row's slots are put into the index where they go instead.
+  const bool indexed = para_index_current(doc);
   list.insert(later, std::make_move_iterator(built.begin()), std::make_move_iterator(built.end()));
+  if (indexed) {
+    para_index_slots_put_in(doc, from, built.size());
+  } else {
+    forget_para_index(doc);
+  }
   return true;
 }
 
@@ -342,6 +350,7 @@ bool rebuild_table_slots(Doc& doc, NodeRef table, std::span<const StructChange> 
   } else {
     list.erase(to + common, to + old_count);
   }
+  forget_para_index(doc);
   return true;
 }
 
@@ -480,10 +489,8 @@ void rebuild_slots(Doc& doc) {
 
 void rebuild_slots(Doc& doc, std::span<const StructChange> changes) {
   if (const std::optional<NodeRef> table = changed_body_table(doc, changes)) {
-    if (rebuild_table_slots(doc, *table, changes)) {
-      forget_para_index(doc);
-      return;
-    }
+    // A rebuilt table's slots leave the paragraph index current or dropped.
+    if (rebuild_table_slots(doc, *table, changes)) return;
   }
   rebuild_slots(doc);
 }

@@ -265,13 +265,6 @@ std::uint32_t grid_width_value(const std::optional<velm_wml::WmlMeasure>& width)
   return value ? std::min(*value, kMaxGridWidth) : 0;
 }
 
-bool slot_in_node(const Slot& slot, NodeRef node) {
-  if (slot.id == node) return true;
-  return std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
-    return refs.table == node || refs.row == node || refs.cell == node;
-  });
-}
-
 }  // namespace
 
 namespace detail {
@@ -338,6 +331,19 @@ void cells_into(const Doc& doc, const ChildRef& row, const NewChildIndex* index,
   }
   out.clear();
   out = merged_cells(doc, row.ref, std::move(out), index);
+}
+
+bool slot_in_node(const Slot& slot, NodeRef node) {
+  if (slot.id == node) return true;
+  return std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
+    return refs.table == node || refs.row == node || refs.cell == node;
+  });
+}
+
+std::optional<std::size_t> standing_node_level(const Doc& doc, Uid uid) {
+  const auto hit = search(doc, uid, Looking::Any);
+  if (!hit || hit->removed_ancestor) return std::nullopt;
+  return hit->level;
 }
 
 void blocks_into(const Doc& doc, const ChildRef& cell, const NewChildIndex* index,
@@ -551,7 +557,7 @@ std::expected<UniformTable, TableEditError> uniform_table(const Doc& doc, NodeRe
 std::optional<std::size_t> first_para_of_node(const Doc& doc, NodeRef node) {
   std::size_t sum = 0;
   for (const Slot& slot : doc.slots) {
-    if (slot_in_node(slot, node)) return sum;
+    if (detail::slot_in_node(slot, node)) return sum;
     sum += slot.paras.size();
   }
   return std::nullopt;

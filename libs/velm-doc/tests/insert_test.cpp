@@ -112,6 +112,35 @@ TEST(InsertNode, RefusesMalformedPayloadsAndWrongParents) {
   EXPECT_TRUE(insert_new_node(doc, refs.cell, std::nullopt, new_para("x")));
 }
 
+// Nothing goes into a loaded container that is taken out or stands in one
+// taken out; its neighbours still take new nodes, and so does it once put
+// back.
+TEST(InsertNode, RefusedUnderATakenOutRowOrTable) {
+  auto doc = load(grid_table(2, 2) + para_xml("p") + "<w:sectPr/>");
+  const CellRefs first = doc.slots[0].cell_uids.back();   // row 0, cell 0
+  const CellRefs second = doc.slots[2].cell_uids.back();  // row 1, cell 0
+  ASSERT_NE(first.row, second.row);
+  auto row_gone = remove_node(doc, first.row);
+  ASSERT_TRUE(row_gone);
+  EXPECT_FALSE(insert_new_node(doc, first.row, std::nullopt, new_para("x"))) << "the row itself";
+  EXPECT_FALSE(insert_new_node(doc, first.cell, std::nullopt, new_para("x"))) << "a cell of the row";
+  auto beside = insert_new_node(doc, second.cell, std::nullopt, new_para("x"));
+  ASSERT_TRUE(beside) << "a cell of the row left standing";
+  discard_changes(doc, beside->changes);
+  discard_changes(doc, *row_gone);
+  auto back = insert_new_node(doc, first.cell, std::nullopt, new_para("x"));
+  ASSERT_TRUE(back) << "the cell once its row is back";
+  discard_changes(doc, back->changes);
+  auto table_gone = remove_node(doc, first.table);
+  ASSERT_TRUE(table_gone);
+  EXPECT_FALSE(insert_new_node(doc, second.row, std::nullopt,
+                               build_new_table(NewTableSpec{}).rows[0].second.cells[0].second))
+      << "a row of the table";
+  EXPECT_FALSE(insert_new_node(doc, second.cell, std::nullopt, new_para("x"))) << "a cell of the table";
+  discard_changes(doc, *table_gone);
+  EXPECT_EQ(doc_to_xml(doc), doc_test::document(grid_table(2, 2) + para_xml("p") + "<w:sectPr/>"));
+}
+
 TEST(InsertNode, RefusedWhenThePrefixWIsBoundToAnotherNamespace) {
   auto loaded = doc_from_xml(
       "<m:document xmlns:m=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "

@@ -124,6 +124,42 @@ TEST(ParaIndex, LookupsFollowEditsInARowAndTheWholeHistory) {
   EXPECT_EQ(doc_to_xml(doc), edited);
 }
 
+// Rows put in one after another, into two tables, above and below, the
+// caret in the row just made: each row's slots go into the kept count where
+// they stand, and the paragraphs after both tables move with them.
+TEST(ParaIndex, RowsPutInOneAfterAnotherKeepTheCountTrue) {
+  Doc doc = load(para_xml("alpha") + grid_table(2, 3) + para_xml("beta") + grid_table(3, 2) +
+                 para_xml("gamma") + para_xml("omega"));
+  expect_lookups_agree(doc, "loading");
+  struct Put {
+    std::size_t para;
+    RowSide side;
+  };
+  // Paragraph 1 is the first table's first cell, 13 the second table's
+  // last cell's (before any row goes in).
+  std::size_t first_table_cell = 1;
+  std::size_t last_cell = 13;
+  for (int i = 0; i < 6; ++i) {
+    const bool first_table = i % 2 == 0;
+    const Put put = first_table ? Put{first_table_cell, i % 4 == 0 ? RowSide::Below : RowSide::Above}
+                                : Put{last_cell, i % 4 == 1 ? RowSide::Below : RowSide::Above};
+    const auto caret = table_cmd(doc, put.para, table_cmds::InsertRow{put.side});
+    ASSERT_TRUE(caret.has_value()) << "row " << i;
+    expect_lookups_agree(doc, "row " + std::to_string(i));
+    if (first_table) {
+      first_table_cell = *caret;
+      last_cell += 3;
+    } else {
+      last_cell = *caret;
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(doc_undo(doc));
+    expect_lookups_agree(doc, "an undo");
+  }
+  EXPECT_EQ(para_count(doc), 1u + 6u + 1u + 6u + 2u);
+}
+
 // A copied document has its own slots: lookups on the copy count them, not
 // the original's.
 TEST(ParaIndex, ACopiedDocumentCountsItsOwnSlots) {

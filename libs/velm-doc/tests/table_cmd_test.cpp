@@ -107,6 +107,46 @@ TEST(TableCmd, MergedCellsBlockStructuralCommandsButNotWidths) {
   EXPECT_EQ(grid_of(first_table(reparsed(doc))), (std::vector<std::string>{"3000", "2000"}));
 }
 
+// Cells a merge made block the structural commands of their own table, in
+// its loaded rows and in rows put in after the merge, and of no other
+// table; once the merge is undone, its table takes them again.
+TEST(TableCmd, AMergeAnEditMadeBlocksItsOwnTableAlone) {
+  // Paragraphs 0-8 are the first table's cells, 9 a body paragraph, 10-13
+  // the second table's cells.
+  auto doc = load(grid_table(3, 3) + para_xml("between") + grid_table(2, 2) + std::string(kEnd));
+  ASSERT_TRUE(table_cmd(doc, 10, InsertRow{RowSide::Below}));
+  ASSERT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Below}));
+  // The first table is now four rows: its merge takes the top two.
+  ASSERT_TRUE(table_cmd(doc, 0, MergeCells{{0, 0}, 2, 2}));
+  struct Case {
+    std::string_view name;
+    std::size_t para;
+    bool refused;
+  };
+  // The second table's six cells and the body's last paragraph follow.
+  const std::size_t first_table_end = texts(doc).size() - 1 - 7;
+  ASSERT_EQ(texts(doc)[first_table_end], "between");
+  const Case cases[] = {
+      {"in the merged cell", 0, true},
+      {"in a loaded row below the merge", first_table_end - 1, true},
+      {"in the other table's loaded row", first_table_end + 1, false},
+      {"in the other table's new row", first_table_end + 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = table_cmd(doc, c.para, TableCmd{InsertRow{RowSide::Above}});
+    if (c.refused) {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), err(TableEditErrorKind::MergedCells));
+    } else {
+      ASSERT_TRUE(result);
+      ASSERT_TRUE(doc_undo(doc));
+    }
+  }
+  ASSERT_TRUE(doc_undo(doc));  // the merge
+  EXPECT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Below}));
+}
+
 TEST(TableCmd, RectangularityAndTheSplitShape) {
   struct Case {
     const char* name;
@@ -158,6 +198,86 @@ TEST(TableCmd, InsertRowBelowTheLastRowCopiesTheRowsProperties) {
   expect_undo_redo_round_trip(doc, before);
   ASSERT_TRUE(table_cmd(doc, 0, InsertRow{RowSide::Above}));
   EXPECT_EQ(texts(doc), (std::vector<std::string>{"", "a", "", ""}));
+}
+
+// Each cell of a row put in takes the properties of the first paragraph of
+// the cell it stands under or over, cell by cell, whether the row it copies
+// was loaded or put in before, and in a table after other cells.
+TEST(TableCmd, InsertRowGivesEachCellItsOwnCellsFirstParagraphProperties) {
+  const auto para_with = [](std::string_view jc, std::string_view text) {
+    return "<w:p><w:pPr><w:jc w:val=\"" + std::string(jc) + "\"/></w:pPr><w:r><w:t>" + std::string(text) +
+           "</w:t></w:r></w:p>";
+  };
+  const std::string row = "<w:tr><w:tc>" + para_with("center", "a") + para_with("right", "a2") +
+                          "</w:tc><w:tc>" + para_with("right", "b") + "</w:tc><w:tc>" +
+                          para_with("both", "c") + "</w:tc></w:tr>";
+  const std::string table =
+      "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"3000\"/><w:gridCol w:w=\"3000\"/>"
+      "<w:gridCol w:w=\"3000\"/></w:tblGrid>" +
+      row + "</w:tbl>";
+  // Paragraphs 0-1 the first table's cells, 2 the body's, 3-6 the second
+  // table's (its first cell holds two).
+  auto doc = load(grid_table(1, 2) + para_xml("between") + table + std::string(kEnd));
+  const auto jc_of = [&doc](std::size_t para) {
+    const velm_wml::WmlParagraph* paragraph = para_at(doc, para);
+    return paragraph && paragraph->ppr && paragraph->ppr->jc ? paragraph->ppr->jc->text()
+                                                             : std::string("none");
+  };
+  const auto below = table_cmd(doc, 4, InsertRow{RowSide::Below});
+  ASSERT_TRUE(below);
+  ASSERT_EQ(*below, 7u);
+  EXPECT_EQ((std::vector<std::string>{jc_of(7), jc_of(8), jc_of(9)}),
+            (std::vector<std::string>{"center", "right", "both"}));
+  // A row copied from the row just put in: its cells are the edit's own.
+  const auto again = table_cmd(doc, 8, InsertRow{RowSide::Below});
+  ASSERT_TRUE(again);
+  ASSERT_EQ(*again, 10u);
+  EXPECT_EQ((std::vector<std::string>{jc_of(10), jc_of(11), jc_of(12)}),
+            (std::vector<std::string>{"center", "right", "both"}));
+  reparsed(doc);
+}
+
+// The caret goes to the first paragraph of the row put in, above or below
+// the caret's row, first, middle or last, in a nested table, and beside a
+// row whose cell holds a nested table; the document's paragraphs are then
+// those of a whole rebuild.
+TEST(TableCmd, InsertRowPutsTheCaretInTheNewRowsFirstParagraph) {
+  const std::string outer = "<w:tbl><w:tblGrid><w:gridCol w:w=\"3000\"/></w:tblGrid><w:tr><w:tc>" +
+                            para_xml("outer") + grid_table(2, 1) + para_xml("after") +
+                            "</w:tc></w:tr><w:tr><w:tc>" + para_xml("x") + "</w:tc></w:tr></w:tbl>";
+  // 0 top; 1-6 the first table's rows of two; 7 mid; 8 outer, 9-10 the
+  // nested table, 11 after (all the outer table's first row); 12 x; 13 end.
+  const std::string body = para_xml("top") + grid_table(3, 2) + para_xml("mid") + outer + para_xml("end");
+  struct Case {
+    std::string_view name;
+    std::size_t para;
+    RowSide side;
+    std::size_t caret;
+  };
+  const Case cases[] = {
+      {"above the first row", 1, RowSide::Above, 1},
+      {"below the first row", 2, RowSide::Below, 3},
+      {"above a middle row", 4, RowSide::Above, 3},
+      {"below the last row", 6, RowSide::Below, 7},
+      {"below a nested row", 9, RowSide::Below, 10},
+      {"above a nested row", 10, RowSide::Above, 10},
+      {"above a row after one holding a table", 12, RowSide::Above, 12},
+      {"below a row holding a table", 8, RowSide::Below, 12},
+      {"below a row holding a table, from after it", 11, RowSide::Below, 12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = load(body + std::string(kEnd));
+    const std::size_t before = texts(doc).size();
+    const auto caret = table_cmd(doc, c.para, InsertRow{c.side});
+    ASSERT_TRUE(caret);
+    EXPECT_EQ(*caret, c.caret);
+    const std::vector<std::string> now = texts(doc);
+    const std::size_t added = now.size() - before;
+    ASSERT_GE(added, 1u);
+    for (std::size_t k = 0; k < added; ++k) EXPECT_EQ(now.at(c.caret + k), "") << "new paragraph " << k;
+    EXPECT_EQ(now, texts(reparsed(doc)));
+  }
 }
 
 // The step that inserted a row holds the row as it was put in, sharing

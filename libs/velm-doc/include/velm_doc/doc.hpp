@@ -275,6 +275,13 @@ std::optional<ParaLocation> locate_para(const Doc& doc, std::size_t para);
 // the slot list or to which slots are visible calls it before the next
 // lookup.
 void forget_para_index(const Doc& doc);
+// Whether the paragraph index counts the slot list as it stands.
+bool para_index_current(const Doc& doc);
+// Brings the index, current before `count` slots were put in at slot `at`
+// (nothing else changed), up to date without counting every slot again:
+// the new slots' starts go in and the later ones move by their
+// paragraphs. Drops the index when it was not current.
+void para_index_slots_put_in(const Doc& doc, std::size_t at, std::size_t count);
 // The paragraph at a global index, or null.
 const velm_wml::WmlParagraph* para_at(const Doc& doc, std::size_t para);
 // Length in characters; none when the index is not a paragraph.

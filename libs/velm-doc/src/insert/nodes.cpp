@@ -75,9 +75,9 @@ std::optional<ContainerKind> container_kind(const Doc& doc, NodeRef parent) {
     src_kind = ContainerKind::Body;
   } else {
     // One search for the kind (a table, row or cell at some nesting depth)
-    // and one for a removed ancestor: long tables take many insertions.
-    const auto level = node_level(doc, at.uid);
-    if (!level || has_removed_ancestor(doc, at.uid) != RemovedAncestor::None) return std::nullopt;
+    // and whether an ancestor is removed: long tables take many insertions.
+    const auto level = detail::standing_node_level(doc, at.uid);
+    if (!level) return std::nullopt;
     constexpr ContainerKind kKinds[] = {ContainerKind::Cell, ContainerKind::Table, ContainerKind::Row};
     src_kind = kKinds[*level % 3];
   }

@@ -74,6 +74,33 @@ std::optional<InsertedSpan> insert_and_commit(Doc& doc, NodeRef parent, std::opt
   return insert_with_trailing_para(doc, parent, anchor, std::move(payload), false);
 }
 
+namespace detail {
+
+InsertedSpan span_from_slot(const Doc& doc, Uid top_uid, std::size_t slot) {
+  const NodeRef node = NodeRef::new_node(top_uid);
+  const std::vector<Slot>& slots = doc.slots;
+  // A node's slots are one run: one that starts at `slot` is the run.
+  if (slot < slots.size() && slot_in_node(slots[slot], node) &&
+      (slot == 0 || !slot_in_node(slots[slot - 1], node))) {
+    std::size_t before = 0;
+    for (std::size_t s = 0; s < slot; ++s) before += slots[s].paras.size();
+    std::size_t count = 0;
+    for (std::size_t s = slot; s < slots.size() && slot_in_node(slots[s], node); ++s)
+      count += slots[s].paras.size();
+    if (count != 0) {
+      const InsertedSpan found{before, count, top_uid};
+#ifndef NDEBUG
+      if (!(found == span_of(doc, top_uid)))
+        velm_base::fatal("the span found from a slot differs from the walk's");
+#endif
+      return found;
+    }
+  }
+  return span_of(doc, top_uid);
+}
+
+}  // namespace detail
+
 bool can_insert_table_at(const Doc& doc, std::size_t index) {
   const auto list = body_uid_list(doc);
   if (!list) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include <velm_doc/doc.hpp>
@@ -12,6 +13,9 @@ namespace velm_doc::detail {
 
 // The paragraph properties of the first paragraph of a cell's first slot.
 std::optional<velm_wml::WmlPPr> first_para_props(const Doc& doc, NodeRef cell);
+// The same for each of `cells`, in order, found in one walk over the slots.
+std::vector<std::optional<velm_wml::WmlPPr>> first_para_props_of(const Doc& doc,
+                                                                 std::span<const ChildRef> cells);
 // A cell holding the paragraphs (one empty paragraph when there are none).
 velm_wml::WmlCell cell_with_blocks(std::optional<velm_wml::WmlTcPr> tc_pr,
                                    std::vector<velm_wml::WmlParagraph> paras);

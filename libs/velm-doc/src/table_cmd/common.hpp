@@ -31,6 +31,9 @@ inline std::uint32_t saturating_sum(const std::vector<std::uint32_t>& widths) {
   return velm_base::saturating_cast<std::uint32_t>(sum);
 }
 
+// `insert_row` with the caret's paragraph `para` in `row`.
+TableCmdResult insert_row_at_caret(Doc& doc, NodeRef table, NodeRef row, RowSide side, std::size_t para);
+
 // A row's properties as the document has them now: an earlier command's
 // patch of a loaded row wins over the file's.
 std::optional<velm_wml::WmlTrPr> current_row_props(const Doc& doc, const ChildRef& row);

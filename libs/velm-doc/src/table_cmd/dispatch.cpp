@@ -9,6 +9,7 @@
 #include <velm_doc/new_table.hpp>
 
 #include "../model_access.hpp"
+#include "common.hpp"
 
 namespace velm_doc {
 
@@ -92,7 +93,36 @@ std::string_view message_key(const TableEditError& error) {
   return "refused_malformed";
 }
 
+namespace {
+
+bool asks_to_merge(const velm_wml::WmlCell& cell) {
+  return cell.tc_pr && (cell.tc_pr->gridSpan || cell.tc_pr->vMerge);
+}
+
+// Whether no cell loaded table `table`'s rows can hold asks to merge: every
+// cell its rows hold is one of its loaded rows' (taken out or not) or one
+// an edit made, in a row of its own or a loaded one. Looking at all of
+// those is a fraction of finding each row's cells through the edits, which
+// a table grown row by row paid at every row command.
+bool no_cell_merges(const Doc& doc, NodeRef table) {
+  if (!table.is_src()) return false;
+  const velm_wml::WmlTable* found = find_table(doc, table.uid);
+  if (found == nullptr) return false;
+  for (const auto& [row_position, row] : found->rows) {
+    for (const auto& [cell_position, cell] : row.cells) {
+      if (asks_to_merge(cell)) return false;
+    }
+  }
+  return std::ranges::none_of(doc.new_nodes, [](const NewNode& record) {
+    const auto* made = record.body ? std::get_if<NewCell>(record.body.get()) : nullptr;
+    return made != nullptr && asks_to_merge(made->cell);
+  });
+}
+
+}  // namespace
+
 std::expected<void, TableEditError> check_no_merged_cells(const Doc& doc, NodeRef table) {
+  if (no_cell_merges(doc, table)) return {};
   const auto rows = table_rows_at(doc, table);
   if (!rows) return {};
   // The rows carry their model rows: finding each again by its Uid searched
@@ -105,7 +135,7 @@ std::expected<void, TableEditError> check_no_merged_cells(const Doc& doc, NodeRe
     if (row.ref.is_src() && (!row.row || row.row->node.is_none())) continue;
     detail::cells_into(doc, row, &index, cells);
     for (const ChildRef& cell : cells) {
-      if (cell.cell && cell.cell->tc_pr && (cell.cell->tc_pr->gridSpan || cell.cell->tc_pr->vMerge))
+      if (cell.cell && asks_to_merge(*cell.cell))
         return std::unexpected(TableEditError{TableEditErrorKind::MergedCells, 0});
     }
   }
@@ -126,7 +156,7 @@ TableCmdResult table_cmd(Doc& doc, std::size_t para, const TableCmd& cmd) {
       [&](const auto& value) -> TableCmdResult {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, table_cmds::InsertRow>) {
-          return insert_row(doc, at->table, at->row, value.side);
+          return detail::insert_row_at_caret(doc, at->table, at->row, value.side, para);
         } else if constexpr (std::is_same_v<T, table_cmds::InsertCol>) {
           return insert_col(doc, at->table, at->row, at->cell, value.side);
         } else if constexpr (std::is_same_v<T, table_cmds::DeleteRow>) {

@@ -60,6 +60,33 @@ std::optional<velm_wml::WmlPPr> first_para_props(const Doc& doc, NodeRef cell) {
   return first ? first->ppr : std::nullopt;
 }
 
+std::vector<std::optional<velm_wml::WmlPPr>> first_para_props_of(const Doc& doc,
+                                                                 std::span<const ChildRef> cells) {
+  // One walk over the slots finds each cell's first slot, as a walk per
+  // cell would: a row's cells lie side by side, so it stops soon after the
+  // first is met, where a walk per cell passed every slot before the table
+  // once per cell.
+  std::vector<const WmlParagraph*> first(cells.size(), nullptr);
+  std::vector<bool> met(cells.size(), false);
+  std::size_t left = cells.size();
+  for (const Slot& slot : doc.slots) {
+    if (left == 0) break;
+    if (slot.cell_uids.empty()) continue;
+    const NodeRef cell = slot.cell_uids.back().cell;
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      if (met[c] || cells[c].ref != cell) continue;
+      met[c] = true;
+      --left;
+      first[c] = slot.paras.empty() ? nullptr : &slot.paras.front();
+    }
+  }
+  std::vector<std::optional<velm_wml::WmlPPr>> props;
+  props.reserve(cells.size());
+  for (const WmlParagraph* paragraph : first)
+    props.push_back(paragraph != nullptr ? paragraph->ppr : std::nullopt);
+  return props;
+}
+
 WmlCell cell_with_blocks(std::optional<velm_wml::WmlTcPr> tc_pr, std::vector<WmlParagraph> paras) {
   WmlCell cell;
   cell.tc_pr = std::move(tc_pr);

@@ -22,9 +22,28 @@ using velm_wml::WmlBlock;
 using velm_wml::WmlCell;
 using velm_wml::WmlParagraph;
 
-}  // namespace
+// The slot where a row put in beside caret row `row` starts: the row's
+// first slot above it, the slot after its last below it, as found from the
+// caret's paragraph `para`; none when the caret's slot is not in the row.
+std::optional<std::size_t> slot_beside_row(const Doc& doc, NodeRef row, RowSide side, std::size_t para) {
+  const auto at = locate_para(doc, para);
+  if (!at) return std::nullopt;
+  const std::vector<Slot>& slots = doc.slots;
+  const auto in_row = [&](std::size_t s) {
+    return !slots[s].cell_uids.empty() && slots[s].cell_uids.back().row == row;
+  };
+  if (!in_row(at->slot)) return std::nullopt;
+  std::size_t first = at->slot;
+  while (first > 0 && in_row(first - 1)) --first;
+  std::size_t end = at->slot + 1;
+  while (end < slots.size() && in_row(end)) ++end;
+  return side == RowSide::Above ? first : end;
+}
 
-TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
+// A row put in beside `row`; with the caret's paragraph, its paragraphs are
+// looked for where it goes instead of in every slot from the first.
+TableCmdResult put_in_row(Doc& doc, NodeRef table, NodeRef row, RowSide side,
+                          std::optional<std::size_t> caret_para) {
   const auto rows = table_rows_at(doc, table);
   if (!rows) return std::unexpected(detail::table_error(TableEditErrorKind::NotInCell));
   const auto i = detail::index_of(*rows, row);
@@ -35,20 +54,46 @@ TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
   fresh.tr_pr = detail::current_row_props(doc, (*rows)[*i]);
   const auto cells = row_cells_at(doc, row);
   if (!cells) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  std::vector<std::optional<velm_wml::WmlPPr>> props = detail::first_para_props_of(doc, *cells);
   for (std::size_t c = 0; c < cells->size(); ++c) {
     const ChildRef& source = (*cells)[c];
     WmlCell cell;
     if (source.cell) cell.tc_pr = source.cell->tc_pr;
     WmlParagraph paragraph;
-    paragraph.ppr = detail::first_para_props(doc, source.ref);
+    paragraph.ppr = std::move(props[c]);
     cell.blocks.emplace_back(0, WmlBlock{std::move(paragraph)});
     fresh.cells.emplace_back(static_cast<std::uint32_t>(c), std::move(cell));
   }
   const std::size_t at = side == RowSide::Above ? *i : *i + 1;
-  const auto span = insert_row_node(doc, table, at, std::move(fresh));
-  if (!span) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
-  return span->first;
+  // The row goes before the row now at `at`, or last: the rows found above
+  // still stand, so they are not searched for again.
+  const std::optional<NodeRef> anchor = at < rows->size() ? std::optional((*rows)[at].ref) : std::nullopt;
+  const std::optional<std::size_t> near =
+      caret_para ? slot_beside_row(doc, row, side, *caret_para) : std::nullopt;
+  if (!near) {
+    const auto span = insert_and_commit(doc, table, anchor, std::move(fresh));
+    if (!span) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+    return span->first;
+  }
+  auto inserted = insert_new_node(doc, table, anchor, std::move(fresh));
+  if (!inserted) return std::unexpected(detail::table_error(TableEditErrorKind::MalformedTable));
+  commit_step(doc, {}, std::move(inserted->changes));
+  return detail::span_from_slot(doc, inserted->top_uid, *near).first;
 }
+
+}  // namespace
+
+TableCmdResult insert_row(Doc& doc, NodeRef table, NodeRef row, RowSide side) {
+  return put_in_row(doc, table, row, side, std::nullopt);
+}
+
+namespace detail {
+
+TableCmdResult insert_row_at_caret(Doc& doc, NodeRef table, NodeRef row, RowSide side, std::size_t para) {
+  return put_in_row(doc, table, row, side, para);
+}
+
+}  // namespace detail
 
 TableCmdResult delete_row(Doc& doc, NodeRef table, NodeRef row) {
   const auto rows = table_rows_at(doc, table);
