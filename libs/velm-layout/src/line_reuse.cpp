@@ -87,6 +87,16 @@ void LineCache::put(std::uint64_t para, CachedLines lines) {
   by_para[para] = std::move(lines);
 }
 
+CachedLines* LineCache::entry(std::uint64_t para) {
+  if (para >= kMostKeptParagraphs) return nullptr;
+  if (para >= by_para.size()) by_para.resize(para + 1);
+  if (!by_para[para]) {
+    by_para[para].emplace();
+    ++held;
+  }
+  return &*by_para[para];
+}
+
 void LineCache::forget(std::uint64_t para) {
   if (para >= by_para.size() || !by_para[para]) return;
   by_para[para].reset();
@@ -297,8 +307,11 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
                     frame.first_width,
                     frame.first_offset,
                     ctx.default_tab_stop};
-  std::optional<CachedLines> old = cache.reuse ? cache.take(para) : std::nullopt;
-  if (old && old->inputs == inputs) {
+  // The entry is read in place; what this takes out of it is left empty.
+  CachedLines* old = cache.reuse ? cache.lend(para) : nullptr;
+  const bool held = old != nullptr && old->inputs == inputs;
+  // Rows taken out by an earlier lending are not there to reuse.
+  if (held && !old->lines.rows.empty()) {
     const std::size_t old_rows = old->lines.rows.size();
     // Items made from the kept ones by an edit are compared only where
     // it cut them again.
@@ -307,8 +320,12 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
     const bool same_items = diff ? diff->changed == diff->old_size && diff->old_size == paragraph.items.size()
                                  : std::ranges::equal(old->items, paragraph.items);
     if (same_items && old_rows == old->lines.starts.size()) {
-      return ParagraphLines{std::move(old->lines), std::move(inputs),
-                            OldRows{std::move(old->marks), old->jc, old_rows, old_rows, old_rows, 0}};
+      return ParagraphLines{std::move(old->lines),
+                            std::move(inputs),
+                            OldRows{std::move(old->marks), old->jc, old_rows, old_rows, old_rows, 0},
+                            {},
+                            velm_style::ParaJustify::Start,
+                            true};
     }
     std::optional<LineResume> resume =
         diff ? resume_from(*old, paragraph.items, *diff, old_items_of(*edit, paragraph.items))
@@ -337,13 +354,19 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
       resume->old.starts.clear();
       cache.storage.rows = std::move(resume->old.rows);
       cache.storage.starts = std::move(resume->old.starts);
-      return ParagraphLines{std::move(lines), std::move(inputs), std::move(kept)};
+      return ParagraphLines{
+          std::move(lines), std::move(inputs), std::move(kept), {}, velm_style::ParaJustify::Start, true};
     }
   }
-  return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors), std::move(inputs)};
+  return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors),
+                        std::move(inputs),
+                        {},
+                        {},
+                        velm_style::ParaJustify::Start,
+                        held};
 }
 
-void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
+void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines&& lines,
                           std::vector<InlineItem> items, bool near_page_break, ItemSources sources) {
   const bool edited = cache.reuse && para >= cache.edited_first && para < cache.edited_end;
   std::erase(cache.kept_for_edit, para);
@@ -370,10 +393,21 @@ void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines l
       if (row.pieces.capacity() > row.pieces.size()) row.pieces.shrink_to_fit();
     }
   }
-  std::vector<RowMarks> marks;
-  if (lines.marks.size() == lines.lines.rows.size()) marks = std::move(lines.marks);
-  cache.put(para, CachedLines{std::move(*lines.inputs), std::move(items), std::move(lines.lines),
-                              std::move(marks), lines.jc, std::move(sources)});
+  // Filled in place: the entry lent to the paragraph's flow mostly holds
+  // the same inputs, and moving whole entries in and out costs more than
+  // the few lists that change.
+  CachedLines* kept = cache.entry(para);
+  if (kept == nullptr) return;
+  if (!lines.inputs_held) kept->inputs = std::move(*lines.inputs);
+  kept->items = std::move(items);
+  kept->lines = std::move(lines.lines);
+  if (lines.marks.size() == kept->lines.rows.size()) {
+    kept->marks = std::move(lines.marks);
+  } else {
+    kept->marks.clear();
+  }
+  kept->jc = lines.jc;
+  kept->sources = std::move(sources);
 }
 
 RowsHold rows_hold(std::span<const LineRow> rows) {

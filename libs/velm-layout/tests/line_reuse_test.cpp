@@ -674,6 +674,70 @@ TEST(LineReuse, KeptLinesFollowTheirParagraphsAndStayAwayFromFloats) {
   EXPECT_EQ(wider.lines.rows, build_lines_from(ctx, p.line(), layout_test::frame_of(1000), anchors).rows);
 }
 
+// The paragraph being flowed reads its entry in place and keeps its new
+// lines into the same entry: a second reading before they are kept finds
+// nothing to reuse, and what is kept replaces every part of the entry, so
+// the next reading reuses exactly what a fresh building gives.
+TEST(LineReuse, AnEntryReadInPlaceIsReusedOnlyAsKept) {
+  REQUIRE_LINE_FONT();
+  Lines lines;
+  const LineContext ctx{lines.fonts, lines.default_tab_stop};
+  Paragraph before{items_of(kBase), {}, false};
+  Paragraph after{items_of(replaced(kBase, kBase.find("sentence"), 1, "S")), {}, false};
+  std::vector<FloatAnchorPos> anchors;
+  const struct {
+    const char* name;
+    const Paragraph* kept;
+    float kept_width;
+    const Paragraph* now;
+    float now_width;
+  } cases[] = {
+      {"the same again", &before, 4000, &before, 4000},
+      {"an edit", &before, 4000, &after, 4000},
+      {"another width", &before, 4000, &before, 2500},
+      {"an edit at another width", &before, 2500, &after, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineCache cache;
+    cache.reuse = true;
+    cache.edited_first = 3;
+    cache.edited_end = 4;
+    const LineFrame kept_frame = layout_test::frame_of(c.kept_width);
+    const LineFrame now_frame = layout_test::frame_of(c.now_width);
+    keep_paragraph_lines(
+        cache, 3,
+        paragraph_lines(cache, 3, ctx, c.kept->line(), kept_frame, std::nullopt, std::nullopt, anchors),
+        c.kept->items, false);
+    const BuiltLines fresh = build_lines_from(ctx, c.now->line(), now_frame, anchors);
+
+    // Read, not kept, then read again: the second reading builds afresh.
+    ParagraphLines first =
+        paragraph_lines(cache, 3, ctx, c.now->line(), now_frame, std::nullopt, std::nullopt, anchors);
+    EXPECT_EQ(first.lines.rows, fresh.rows);
+    const ParagraphLines second =
+        paragraph_lines(cache, 3, ctx, c.now->line(), now_frame, std::nullopt, std::nullopt, anchors);
+    EXPECT_EQ(second.lines.rows, fresh.rows);
+    EXPECT_EQ(second.lines.starts, fresh.starts);
+    if (c.kept_width == c.now_width) {
+      EXPECT_EQ(second.old.head, 0u) << "rows taken by the first reading were reused";
+    }
+
+    // Kept, the entry is the new lines whole: read again, every row is
+    // reused and equals a fresh building.
+    keep_paragraph_lines(cache, 3, std::move(first), c.now->items, false);
+    EXPECT_EQ(cache.held, 1u);
+    ASSERT_TRUE(cache.by_para[3].has_value());
+    EXPECT_EQ(cache.by_para[3]->items, c.now->items);
+    EXPECT_EQ(cache.by_para[3]->inputs.width, now_frame.width);
+    const ParagraphLines again =
+        paragraph_lines(cache, 3, ctx, c.now->line(), now_frame, std::nullopt, std::nullopt, anchors);
+    EXPECT_EQ(again.lines.rows, fresh.rows);
+    EXPECT_EQ(again.lines.starts, fresh.starts);
+    EXPECT_EQ(again.old.head, fresh.rows.size()) << "the kept rows were not taken whole";
+  }
+}
+
 // The cache counts the paragraphs it holds lines for through every way an
 // entry comes and goes, and a paragraph moved away from a page break has
 // its lines released only while the cache holds more than the last full

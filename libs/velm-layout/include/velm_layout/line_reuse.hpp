@@ -153,6 +153,18 @@ struct LineCache {
 
   std::optional<CachedLines> take(std::uint64_t para);
   void put(std::uint64_t para, CachedLines lines);
+  // The lines held for `para`, left in place for the one flowing it to
+  // read and take apart: whatever it takes out (the rows, their starts and
+  // marks) is left empty, so lending the entry again gives nothing to
+  // reuse, and the flow puts its new lines into the same entry (see
+  // `keep_paragraph_lines`) rather than moving the whole entry out and
+  // back at every key.
+  CachedLines* lend(std::uint64_t para) {
+    return para < by_para.size() && by_para[para] ? &*by_para[para] : nullptr;
+  }
+  // The entry for `para`, made empty when none is held; none for a key
+  // past those kept.
+  CachedLines* entry(std::uint64_t para);
   void forget(std::uint64_t para);
   // Forgets the lines of a paragraph moved away from a page break without
   // being flowed, only while more are held than the last full layout left.
@@ -189,6 +201,8 @@ struct ParagraphLines {
   OldRows old;
   std::vector<RowMarks> marks;
   velm_style::ParaJustify jc = velm_style::ParaJustify::Start;
+  // The cache's entry for the paragraph holds `inputs` already.
+  bool inputs_held = false;
 };
 
 // The rows of body paragraph `para` in `frame`, from the cache where it
@@ -213,7 +227,7 @@ constexpr float kNearBreakLines = 3.0f;
 // incremental relayout as in a full one: keeping every paragraph a relayout
 // flows (a stretch left stale by earlier edits is a page of them) would
 // grow the memory held by ~90 KB a paragraph for lines seldom used again.
-void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines lines,
+void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines&& lines,
                           std::vector<InlineItem> items, bool near_page_break, ItemSources sources = {});
 
 // Which of the rare piece kinds a paragraph's rows hold: most hold neither,
