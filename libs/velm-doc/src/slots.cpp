@@ -544,11 +544,7 @@ std::optional<std::pair<std::size_t, std::size_t>> uid_para_span(const std::vect
   std::size_t count = 0;
   bool found = false;
   for (const Slot& slot : slots) {
-    const bool belongs = slot.id == node ||
-                         std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
-                           return refs.table == node || refs.row == node || refs.cell == node;
-                         });
-    if (belongs) {
+    if (detail::slot_in_node(slot, node)) {
       found = true;
       count += slot.paras.size();
     } else if (found) {

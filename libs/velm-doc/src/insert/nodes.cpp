@@ -90,17 +90,10 @@ bool parent_fits(ContainerKind parent, const InsertPayload& payload) {
   return parent == ContainerKind::Body || parent == ContainerKind::Cell;
 }
 
-bool slot_holds(const Slot& slot, NodeRef node) {
-  if (slot.id == node) return true;
-  return std::any_of(slot.cell_uids.begin(), slot.cell_uids.end(), [&](const CellRefs& refs) {
-    return refs.table == node || refs.row == node || refs.cell == node;
-  });
-}
-
 std::vector<ParkedParas> park(const Doc& doc, NodeRef node) {
   std::vector<ParkedParas> parked;
   for (const Slot& slot : doc.slots) {
-    if (slot_holds(slot, node)) parked.push_back({slot.id, slot.paras});
+    if (detail::slot_in_node(slot, node)) parked.push_back({slot.id, slot.paras});
   }
   return parked;
 }

@@ -35,10 +35,7 @@ bool holds_untyped_content(const WmlCell& cell) {
 const Slot* slot_of_block(const Doc& doc, NodeRef block) {
   for (const Slot& slot : doc.slots) {
     if (!slot_is_visible(doc, slot)) continue;
-    if (slot.id == block) return &slot;
-    for (const CellRefs& refs : slot.cell_uids) {
-      if (refs.table == block || refs.row == block || refs.cell == block) return &slot;
-    }
+    if (detail::slot_in_node(slot, block)) return &slot;
   }
   return nullptr;
 }
