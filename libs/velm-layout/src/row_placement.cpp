@@ -206,6 +206,12 @@ RowTally tally_row(std::span<const RowPiece> pieces, std::size_t placed) {
   return tally;
 }
 
+// The width `piece` takes in its row: spaces (not tabs) stretch when the
+// row is justified; unstretched, no piece is tested for it.
+float placed_width(const RowPiece& piece, bool stretched, float stretch) {
+  return stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+}
+
 // The row's line box being written: its runs and text, sized once for the
 // whole row, each piece's written in place.
 struct LineWriter {
@@ -244,7 +250,7 @@ float place_pieces(std::span<const RowPiece> pieces, std::size_t placed, float x
   const RowPiece* look_of = nullptr;
   for (std::size_t i = 0; i < placed; ++i) {
     const RowPiece& piece = pieces[i];
-    const float w = stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+    const float w = placed_width(piece, stretched, stretch);
     float y = baseline - static_cast<float>(piece.baseline_shift);
     if (lift) y = (*lift)(y);
     if (look_of == nullptr || piece.font_key != look_of->font_key ||
@@ -319,7 +325,7 @@ void place_row(const LineRow& row, velm_style::ParaJustify jc, LayoutPage& page,
     float hx = x;
     for (std::size_t i = 0; i < placed; ++i) {
       const RowPiece& piece = pieces[i];
-      const float w = stretched && piece.is_space && !is_tab(piece) ? piece.width * stretch : piece.width;
+      const float w = placed_width(piece, stretched, stretch);
       // A piece without highlight while none is open changes nothing.
       if (piece.highlight || highlight.kind != DecorationKind::NoDecoration) {
         extend_decoration(highlight, DecorationKind::Highlight, piece, deco_row, page, hx, w);
