@@ -320,12 +320,10 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
     const bool same_items = diff ? diff->changed == diff->old_size && diff->old_size == paragraph.items.size()
                                  : std::ranges::equal(old->items, paragraph.items);
     if (same_items && old_rows == old->lines.starts.size()) {
-      return ParagraphLines{std::move(old->lines),
-                            std::move(inputs),
-                            OldRows{std::move(old->marks), old->jc, old_rows, old_rows, old_rows, 0},
-                            {},
-                            velm_style::ParaJustify::Start,
-                            true};
+      return ParagraphLines{.lines = std::move(old->lines),
+                            .inputs = std::move(inputs),
+                            .old = OldRows{std::move(old->marks), old->jc, old_rows, old_rows, old_rows, 0},
+                            .inputs_held = true};
     }
     std::optional<LineResume> resume =
         diff ? resume_from(*old, paragraph.items, *diff, old_items_of(*edit, paragraph.items))
@@ -354,16 +352,15 @@ ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext
       resume->old.starts.clear();
       cache.storage.rows = std::move(resume->old.rows);
       cache.storage.starts = std::move(resume->old.starts);
-      return ParagraphLines{
-          std::move(lines), std::move(inputs), std::move(kept), {}, velm_style::ParaJustify::Start, true};
+      return ParagraphLines{.lines = std::move(lines),
+                            .inputs = std::move(inputs),
+                            .old = std::move(kept),
+                            .inputs_held = true};
     }
   }
-  return ParagraphLines{build_lines_from(ctx, paragraph, frame, anchors),
-                        std::move(inputs),
-                        {},
-                        {},
-                        velm_style::ParaJustify::Start,
-                        held};
+  return ParagraphLines{.lines = build_lines_from(ctx, paragraph, frame, anchors),
+                        .inputs = std::move(inputs),
+                        .inputs_held = held};
 }
 
 void keep_paragraph_lines(LineCache& cache, std::uint64_t para, ParagraphLines&& lines,

@@ -206,7 +206,8 @@ struct ParagraphLines {
 };
 
 // The rows of body paragraph `para` in `frame`, from the cache where it
-// holds them (the kept entry is taken out), built (again) otherwise.
+// holds them (read from the entry in place, what is taken left empty),
+// built (again) otherwise.
 // `edit`: the paragraph's items were made from the kept entry's by it.
 ParagraphLines paragraph_lines(LineCache& cache, std::uint64_t para, LineContext ctx,
                                const LineParagraph& paragraph, const LineFrame& frame,
